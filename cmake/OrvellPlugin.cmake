@@ -27,6 +27,9 @@ target_link_libraries(orvell_processor_code INTERFACE
     orvell_dsp
     juce::juce_audio_utils
     juce::juce_audio_processors
+    # Debian's JUCE decodes images with the system libpng and libjpeg, and links them only into
+    # targets made with juce_add_*; tests and tools are plain executables.
+    juce::pkgconfig_JUCE_IMG_LINUX_DEPS
     juce::juce_recommended_config_flags
     juce::juce_recommended_lto_flags)
 
@@ -61,3 +64,10 @@ juce_add_plugin(Orvell
 # Debian's JUCE ignores LV2URI and would write a relative URI that hosts cannot load.
 target_compile_definitions(Orvell PUBLIC "JucePlugin_LV2URI=\"${ORVELL_LV2_URI}\"")
 target_link_libraries(Orvell PRIVATE orvell_code orvell_warnings)
+
+# JUCE's LV2 helper writes dsp.ttl after the link; this step then gives the choice parameters'
+# scale points the values that the port range uses.
+add_custom_command(TARGET Orvell_LV2 POST_BUILD
+    COMMAND "${CMAKE_COMMAND}" "-DTTL_FILE=$<TARGET_FILE_DIR:Orvell_LV2>/dsp.ttl"
+            -P "${CMAKE_CURRENT_LIST_DIR}/FixLv2ScalePoints.cmake"
+    VERBATIM)

@@ -1,0 +1,113 @@
+#pragma once
+
+#include "dsp/BaseDsp.h"
+#include "dsp/DelayBuffer.h"
+#include "dsp/PolynomialRoots.h"
+
+#include <array>
+#include <memory>
+
+namespace TWK
+{
+
+/** Orvell's filter engine: a passive LC ladder (a T high-pass for the low cut, a T low-pass for the
+    high cut, between equal source and load resistances) designed as three biquads, run oversampled
+    in double precision behind a polyphase upsampler, with a 50 ms coefficient crossfade on every
+    new design and a power switch that glides to the dry signal, which is delayed by the same 16
+    samples as the filtered one.
+
+    Nothing here allocates once prepare has run with a format: process, processBypassed and the
+    redesign that setParameter triggers work in storage sized by the constructor and by prepare.
+*/
+class OrvellDsp : public BaseDsp
+{
+public:
+    static constexpr int maxChannels = 8;
+    static constexpr int maxOversampling = 4;
+    static constexpr int numSections = 3;
+    static constexpr int upsamplerTaps = 33;
+    static constexpr int dryDelayLength = 16;
+
+    enum Parameter { powerParameter, lowCutParameter, hiCutParameter, impedanceParameter };
+    static constexpr int numLowCutChoices = 11;
+    static constexpr int numHiCutChoices = 11;
+    static constexpr int numImpedanceChoices = 2;
+
+    /** One biquad: b0, b1, a1, b2, a2, already divided by a0. */
+    enum Coefficient { b0, b1, a1, b2, a2, coefficientsPerSection };
+    using Section = std::array<double, coefficientsPerSection>;
+    using CoefficientSet = std::array<Section, numSections>;
+
+    /** Per section and channel: the two states of its transposed direct form II. */
+    using FilterState = double[numSections][maxChannels][2];
+
+    /** R by impedance, C1 and L1 by low cut, C2 and L2 by high cut: five columns, each followed by
+        a zero entry (the first column is preceded by one). */
+    static const double componentTable[51];
+
+    explicit OrvellDsp (BaseProcessor* owner);
+    ~OrvellDsp() override;
+
+    void prepare (double newSampleRate, int newBlockSize, int newNumInputs, int newNumOutputs) override;
+    void setParameter (int index, float rawValue) override;
+
+    void process (int numSamples, const float* const* inputs, float* const* outputs) override;
+    void process (int numSamples, const double* const* inputs, double* const* outputs) override;
+    void processBypassed (int numSamples, const float* const* inputs, float* const* outputs) override;
+    void processBypassed (int numSamples, const double* const* inputs, double* const* outputs) override;
+
+    double getDisplayValue (int) override { return 0.0; }
+    double getOutputValue (int) override { return 0.0; }
+
+    /** Designs the ladder of these choices into pendingCoefficients and raises
+        newCoefficientsPending; a fade that is running goes on undisturbed. If the eigen-solver
+        does not converge, the pending set and the flag stay as they were. */
+    void designFilter (int lowCut, int hiCut, int impedance);
+
+    double smoothingCoefficient = 0.0;
+    double powerMix = 0.0;
+    double powerMixTarget = 1.0;
+    bool powerOn = true;
+    int lowCutIndex = 0;
+    int hiCutIndex = 10;
+    int impedanceIndex = 0;
+    int oversampling = 1;
+    double upsamplerCoefficients[maxOversampling][upsamplerTaps] = {};
+    std::unique_ptr<DelayBuffer> historyBuffer;
+    std::unique_ptr<DelayBuffer> dryDelay;
+    CoefficientSet currentCoefficients {};
+    CoefficientSet nextCoefficients {};
+    CoefficientSet pendingCoefficients {};
+    FilterState currentState = {};
+    FilterState nextState = {};
+    double crossfadePosition = 1.0;
+    double crossfadeIncrement = 0.0;
+    bool newCoefficientsPending = false;
+
+    /** The roots of the last design as the solver gave them (then sorted by magnitude), and as
+        distributed over the sections: complex pairs first, then the real roots. */
+    RootList zeros, poles, orderedZeros, orderedPoles;
+
+private:
+    void adoptFormat (double newSampleRate, int newBlockSize, int newNumInputs, int newNumOutputs);
+    void designUpsampler();
+    int numActiveChannels() const noexcept;
+
+    template <typename Sample>
+    void processBlock (int numSamples, const Sample* const* inputs, Sample* const* outputs);
+
+    template <typename Sample>
+    void processDryBlock (int numSamples, const Sample* const* inputs, Sample* const* outputs);
+
+    PolynomialRoots zeroFinder { 3 };
+    PolynomialRoots poleFinder { 6 };
+
+    /** upsamplerCoefficients transposed: per tap, the coefficient of every phase, phases beyond
+        the oversampling factor zero. */
+    alignas (32) double upsamplerTapsByPhase[upsamplerTaps][maxOversampling] = {};
+
+    OrvellDsp (const OrvellDsp&) = delete;
+    OrvellDsp& operator= (const OrvellDsp&) = delete;
+};
+
+} // namespace TWK
