@@ -11,7 +11,7 @@
 // cascade). Where the compiler can, it is built twice, for the baseline and for AVX2 with FMA, and
 // the loader picks the one the processor runs.
 #if defined(__GNUC__) && defined(__x86_64__) && ! defined(__clang__) && defined(__ELF__)
- #define ORVELL_LANE_CLONES __attribute__ ((target_clones ("arch=x86-64-v3", "default")))
+ #define ORVELL_LANE_CLONES __attribute__ ((target_clones ("arch=x86-64-v4", "arch=x86-64-v3", "default")))
 #else
  #define ORVELL_LANE_CLONES
 #endif

@@ -288,9 +288,13 @@ void Menu::saveSettings()
         folder.createDirectory();
     }
 
+    juce::MemoryOutputStream text;
+    settings->writeAsJSON (text, 0, false, 15);
+
     // Written beside the settings file and moved over it only once complete, so that a failed
-    // write leaves the previous settings in place.
-    juce::TemporaryFile newFile (file);
+    // write leaves the previous settings in place. A full disk can cut the write short without
+    // the stream reporting it, hence the check of the size.
+    juce::TemporaryFile newFile (file, juce::TemporaryFile::useHiddenFile);
 
     {
         juce::FileOutputStream out (newFile.getFile());
@@ -298,12 +302,15 @@ void Menu::saveSettings()
         if (! out.openedOk())
             return;
 
-        settings->writeAsJSON (out, 0, false, 15);
+        out.write (text.getData(), text.getDataSize());
         out.flush();
 
         if (out.getStatus().failed())
             return;
     }
+
+    if (newFile.getFile().getSize() != (juce::int64) text.getDataSize())
+        return;
 
     newFile.overwriteTargetFileWithTemporary();
 }

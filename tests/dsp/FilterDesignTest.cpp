@@ -224,20 +224,23 @@ TEST (FilterDesign, RepeatedDesignsAreIdenticalAndLeaveARunningFadeAlone)
     EXPECT_EQ (engine.nextCoefficients, next);
 }
 
-TEST (FilterDesign, IllConditionedSettingsStillDesignFromTheSolversPoles)
+TEST (FilterDesign, IllConditionedSettingsKeepTheSolversPolesUnpolished)
 {
-    // With HiCut "Off" and the highest low cuts the unbalanced companion matrix misplaces poles;
-    // the response is that of those poles, which stays near the ladder but not within 0.02 dB.
+    // With HiCut "Off" and LowCut "2000 CPS" the entries of the unbalanced companion matrix span
+    // about 30 orders of magnitude and the solver misplaces poles; the design uses them as they
+    // are, and its response departs from the ladder's by close to 4 dB. Balancing or polishing
+    // the roots would bring that near 0 dB and change the filter's sound.
     Designer designer (48000.0);
     const auto& set = designer.design (lowCut2000, hiCutOff, ohms500);
     const auto components = Components::forChoices (lowCut2000, hiCutOff, ohms500);
     double largestDeparture = 0.0;
 
-    for (double f : logSweep (100.0, 20000.0, 200))
+    for (double f : logSweep (20.0, 20000.0, 400))
         largestDeparture = std::max (largestDeparture, std::abs (decibels (cascadeGain (set, f, designer.sectionRate))
                                                                   - decibels (ladderGain (components, f))));
 
-    EXPECT_LT (largestDeparture, 6.0);
+    EXPECT_GT (largestDeparture, 3.0);
+    EXPECT_LT (largestDeparture, 5.0);
 }
 
 } // namespace TWK::Test

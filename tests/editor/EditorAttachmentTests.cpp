@@ -121,6 +121,22 @@ TEST_F (EditorAttachmentTest, NewEditorShowsTheCurrentValues)
     EXPECT_FALSE (power().getToggleState());
 }
 
+TEST (TwoInstancesTest, EditorsFollowOnlyTheirOwnProcessor)
+{
+    const auto first = makeProcessor();
+    const auto second = makeProcessor();
+    OrvellEditor firstEditor (*first);
+    OrvellEditor secondEditor (*second);
+
+    firstEditor.knobs[0]->setValue (6.0, juce::sendNotificationSync);
+    parameter (*second, "Z").setValueNotifyingHost (1.0f);
+
+    EXPECT_EQ (second->parameterState.getRawParameterValue ("LowCut")->load(), 0.0f);
+    EXPECT_EQ (secondEditor.knobs[0]->getValue(), 0.0);
+    EXPECT_EQ (firstEditor.knobs[2]->getValue(), 0.0);
+    EXPECT_EQ (secondEditor.knobs[2]->getValue(), 1.0);
+}
+
 // An editor that registers a knob for an index that the processor has no parameter for.
 class StrayKnobEditor : public BaseEditor
 {

@@ -70,6 +70,9 @@ TEST (EditorLifetimeTest, OpeningAndClosingWhileAudioRunsAndParametersMove)
             << knob->getComponentID();
 
     EXPECT_EQ (editor.toggles[0]->getToggleState(), processor->parameterState.getRawParameterValue ("Pow")->load() >= 0.5f);
+
+    // Opening and closing reads the settings but never writes them.
+    EXPECT_FALSE (juce::File (Menu::getSettingsFilePath()).exists());
 }
 
 } // namespace

@@ -3,6 +3,9 @@
 
 #include "EditorTestSupport.h"
 
+#include "OrvellIdentity.h"
+#include "editor/menu/Shell.h"
+
 #include <gtest/gtest.h>
 
 namespace TWK
@@ -93,6 +96,25 @@ TEST_F (EditorMouseTest, SettingsButtonOpensTheMenu)
 {
     click ({ 1245, 251 });
     EXPECT_TRUE (menuIsOpen());
+}
+
+// Records the addresses instead of starting a browser.
+struct RecordingShell : Shell
+{
+    void launchInDefaultBrowser (const juce::URL& url) override { launched.add (url.toString (false)); }
+    juce::StringArray launched;
+};
+
+TEST_F (EditorMouseTest, BannerOpensTheHomePageAndNoMenu)
+{
+    RecordingShell shell;
+    const Shell::ScopedReplacement replacement (shell);
+
+    click ({ 80, 252 });
+    rightClick ({ 80, 252 });
+
+    EXPECT_EQ (shell.launched, juce::StringArray ({ Identity::homePageUrl, Identity::homePageUrl }));
+    EXPECT_FALSE (menuIsOpen());
 }
 
 TEST_F (EditorMouseTest, RightClickOnAControlGoesToTheControlNotTheMenu)

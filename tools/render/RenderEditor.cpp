@@ -35,13 +35,25 @@ struct Options
 
 int fail (const juce::String& message)
 {
-    std::cerr << "orvell_render: " << message << "\n"
-              << "usage: orvell_render [--scale S] [--about] [--program NAME] [--set ID=INDEX ...] OUTPUT.png\n";
+    std::cerr << "orvell_render: " << message << "\n";
+    return 1;
+}
+
+int failUsage (const juce::String& message)
+{
+    fail (message);
+    std::cerr << "usage: orvell_render [--scale S] [--about] [--program NAME] [--set ID=INDEX ...] OUTPUT.png\n";
     return 1;
 }
 
 bool parseArguments (const juce::StringArray& args, Options& options, juce::String& error)
 {
+    auto reject = [&error] (const juce::String& reason)
+    {
+        error = reason;
+        return false;
+    };
+
     for (int i = 0; i < args.size(); ++i)
     {
         const auto& arg = args[i];
@@ -56,7 +68,7 @@ bool parseArguments (const juce::StringArray& args, Options& options, juce::Stri
             options.scale = args[++i].getFloatValue();
 
             if (options.scale < minimumScale || options.scale > maximumScale)
-                return (error = "the scale must lie between 0.8 and 2.0"), false;
+                return reject ("the scale must lie between 0.8 and 2.0");
         }
         else if (arg == "--program" && hasValue)
         {
@@ -74,12 +86,12 @@ bool parseArguments (const juce::StringArray& args, Options& options, juce::Stri
         }
         else
         {
-            return (error = "unexpected argument " + arg.quoted()), false;
+            return reject ("unexpected argument " + arg.quoted());
         }
     }
 
     if (options.output == juce::File())
-        return (error = "no output file given"), false;
+        return reject ("no output file given");
 
     return true;
 }
@@ -117,13 +129,19 @@ bool setValues (TWK::BaseProcessor& processor, const juce::StringPairArray& valu
         auto* parameter = processor.parameterState.getParameter (id);
 
         if (parameter == nullptr)
-            return (error = "no parameter " + id.quoted()), false;
+        {
+            error = "no parameter " + id.quoted();
+            return false;
+        }
 
         const auto index = values[id].getIntValue();
         const auto range = parameter->getNormalisableRange().getRange();
 
         if (! values[id].containsOnly ("0123456789") || index < range.getStart() || index > range.getEnd())
-            return (error = "no choice " + values[id].quoted() + " for " + id), false;
+        {
+            error = "no choice " + values[id].quoted() + " for " + id;
+            return false;
+        }
 
         parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) index));
     }
@@ -133,6 +151,7 @@ bool setValues (TWK::BaseProcessor& processor, const juce::StringPairArray& valu
 
 bool writePng (const juce::Image& image, const juce::File& file)
 {
+    file.getParentDirectory().createDirectory();
     file.deleteFile();
     juce::FileOutputStream stream (file);
     juce::PNGImageFormat png;
@@ -189,7 +208,7 @@ int main (int argc, char** argv)
     juce::String error;
 
     if (! parseArguments (args, options, error))
-        return fail (error);
+        return failUsage (error);
 
     const juce::ScopedJuceInitialiser_GUI juceInitialiser;
     return render (options);
