@@ -1,10 +1,8 @@
 # The plug-in and everything built on JUCE.
 #
-# Two interface libraries carry our JUCE-side sources, so that every target that links one compiles
-# one consistent copy of them with the JUCE modules:
-#   orvell_processor_code  the processor and the filter engine;
-#   orvell_code            all of it: processor, editor, menu and the embedded resources.
-# The plug-in links orvell_code; tests and tools link the smaller one where it is enough.
+# orvell_code is an interface library that carries our JUCE-side sources (processor, editor, menu),
+# the embedded resources, the filter engine and the JUCE modules. The plug-in, the JUCE-based tests
+# and the tools all link it, so each of them compiles one consistent copy of the code.
 
 find_package(JUCE 7.0.5 CONFIG REQUIRED)
 include(${CMAKE_CURRENT_LIST_DIR}/OrvellIdentity.cmake)
@@ -12,29 +10,27 @@ include(${CMAKE_CURRENT_LIST_DIR}/OrvellIdentity.cmake)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/OrvellIdentity.h.in
                ${CMAKE_BINARY_DIR}/generated/OrvellIdentity.h @ONLY)
 
-add_library(orvell_processor_code INTERFACE)
-target_include_directories(orvell_processor_code INTERFACE
+add_library(orvell_code INTERFACE)
+target_include_directories(orvell_code INTERFACE
     ${CMAKE_SOURCE_DIR}
     ${CMAKE_BINARY_DIR}/generated)
-target_compile_definitions(orvell_processor_code INTERFACE
+target_compile_definitions(orvell_code INTERFACE
     JUCE_WEB_BROWSER=0
     JUCE_USE_CURL=0
     JUCE_USE_FLAC=0
     JUCE_USE_OGGVORBIS=0
     JUCE_VST3_CAN_REPLACE_VST2=0
     JUCE_DISPLAY_SPLASH_SCREEN=0)
-target_link_libraries(orvell_processor_code INTERFACE
+target_link_libraries(orvell_code INTERFACE
     orvell_dsp
     juce::juce_audio_utils
     juce::juce_audio_processors
+    juce::juce_gui_extra
     # Debian's JUCE decodes images with the system libpng and libjpeg, and links them only into
     # targets made with juce_add_*; tests and tools are plain executables.
     juce::pkgconfig_JUCE_IMG_LINUX_DEPS
     juce::juce_recommended_config_flags
     juce::juce_recommended_lto_flags)
-
-add_library(orvell_code INTERFACE)
-target_link_libraries(orvell_code INTERFACE orvell_processor_code juce::juce_gui_extra)
 
 add_subdirectory(${CMAKE_SOURCE_DIR}/resources ${CMAKE_BINARY_DIR}/resources)
 add_subdirectory(${CMAKE_SOURCE_DIR}/processor ${CMAKE_BINARY_DIR}/processor)

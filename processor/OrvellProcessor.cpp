@@ -1,6 +1,7 @@
 #include "processor/OrvellProcessor.h"
 
 #include "dsp/BaseDsp.h"
+#include "editor/OrvellEditor.h"
 
 namespace TWK
 {
@@ -31,7 +32,7 @@ OrvellProcessor::~OrvellProcessor()
 
 juce::AudioProcessorEditor* OrvellProcessor::createEditor()
 {
-    return BaseProcessor::createEditor();
+    return new OrvellEditor (*this);
 }
 
 const juce::StringArray& OrvellProcessor::powChoices()
