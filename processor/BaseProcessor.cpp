@@ -20,8 +20,8 @@ namespace
     const juce::Identifier parameterIdProperty { "id" };
     const juce::Identifier parameterValueProperty { "value" };
 
-    // The parser recurses once per element level; a damaged block nested thousands of levels
-    // deep would overflow the host thread's stack. Orvell's own state is two levels deep.
+    // A damaged block nested thousands of levels deep would overflow the host thread's stack in
+    // the parser. Orvell's own state is two levels deep.
     constexpr int maxStateNesting = 256;
     constexpr juce::uint32 stateMagic = 0x21324356;   // "VC2!"
 
@@ -296,7 +296,15 @@ void BaseProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void BaseProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (data == nullptr || isNestedDeeperThan (stateText (data, sizeInBytes), maxStateNesting))
+    if (data == nullptr)
+        return;
+
+    // JUCE's XML parser reads past the end of a text whose last character is cut off, and recurses
+    // once per element level: damaged text of either kind is refused before it gets there.
+    const auto text = stateText (data, sizeInBytes);
+
+    if (! juce::CharPointer_UTF8::isValidString (text.data(), (int) text.size())
+        || isNestedDeeperThan (text, maxStateNesting))
         return;
 
     const auto xml = getXmlFromBinary (data, sizeInBytes);

@@ -184,7 +184,12 @@ bool isAcceptable (const juce::MemoryBlock& block, const juce::Identifier& curre
     if (length <= 0)
         return false;
 
-    const auto text = juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8, juce::jmin (size - 8, (int) length));
+    const auto* bytes = static_cast<const char*> (block.getData()) + 8;
+    const auto numBytes = juce::jmin (size - 8, (int) length);
+    if (! juce::CharPointer_UTF8::isValidString (bytes, numBytes))
+        return false;
+
+    const auto text = juce::String::fromUTF8 (bytes, numBytes);
     const auto xml = juce::parseXML (text);
     return xml != nullptr && xml->getTagName().equalsIgnoreCase (currentType.toString());
 }
@@ -283,6 +288,29 @@ TEST (StateFuzzTest, DeeplyNestedMarkupIsRefusedBeforeParsing)
         SCOPED_TRACE (c.what);
         auto processor = makeRecordingProcessor();
         const auto block = makeStateBlock (nestedState (c.depth, c.open, c.close)).block;
+
+        processor->setStateInformation (block.getData(), (int) block.getSize());
+
+        EXPECT_EQ (rawValue (*processor, 1), c.accepted ? 2.0f : 0.0f);
+    }
+}
+
+TEST (StateFuzzTest, TextWithACharacterCutOffIsRefused)
+{
+    struct Case { const char* what; std::string text; bool accepted; };
+    const std::string state = "<OK><PARAM id=\"LowCut\" value=\"2\"/></OK>";
+    const Case cases[] {
+        { "whole two-byte character", state + "\xc3\xa9", true },
+        { "two-byte character cut off at the end", state + "\xc3", false },
+        { "three-byte character cut off at the end", state + "\xe2\x82", false },
+        { "stray continuation byte", "<OK><PARAM id=\"LowCut\" value=\"2\xa9\"/></OK>", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto processor = makeRecordingProcessor();
+        const auto block = makeStateBlock (c.text).block;
 
         processor->setStateInformation (block.getData(), (int) block.getSize());
 
