@@ -8,8 +8,10 @@
 #endif
 
 // The block loop runs on four lanes at once (two channels times the fading-out and the fading-in
-// cascade). Where the compiler can, it is built twice, for the baseline and for AVX2 with FMA, and
-// the loader picks the one the processor runs.
+// cascade). Where the compiler can, it is built three times, for the baseline, for AVX2 and for
+// AVX-512 (whose 32 vector registers hold every coefficient and state of the cascades at once),
+// and the loader picks the one the processor runs. The arithmetic is the same in all three:
+// -ffp-contract=off keeps the multiplies and adds unfused.
 #if defined(__GNUC__) && defined(__x86_64__) && ! defined(__clang__) && defined(__ELF__)
  #define ORVELL_LANE_CLONES __attribute__ ((target_clones ("arch=x86-64-v4", "arch=x86-64-v3", "default")))
 #else
@@ -238,12 +240,13 @@ namespace
         Lanes s2[OrvellDsp::numSections];
     };
 
-    ORVELL_LANE_CLONES
-    void filterPair (const PairPass& pass, PairState& state) noexcept
+    /** The lane loop for one oversampling factor, known at compile time so that the phases of
+        a group unroll into straight code. */
+    template <int os>
+    [[gnu::always_inline]] inline void filterPairOversampled (const PairPass& pass, PairState& state) noexcept
     {
         constexpr int S = OrvellDsp::numSections;
         constexpr int G = samplesPerUpsamplerGroup;
-        const int os = pass.oversampling;
 
         Lanes b0[S], b1[S], a1[S], b2[S], a2[S];
 
@@ -273,18 +276,16 @@ namespace
             s2[i] = state.s2[i];
         }
 
-        int step = 0;
-
-        // A few input samples at a time: their upsampler sums do not depend on the cascades, so the
-        // processor overlaps them with the cascades' recursion of the samples before.
-        for (int group = 0; group < pass.numSamples; group += G)
+        // All phases of a few input samples in one vector per channel and sample, each summed
+        // over the taps in order.
+        auto upsample = [&pass] (int group, Lanes (&upsampled)[2][G])
         {
-            // All phases of one input sample in one vector, each summed over the taps in order.
-            Lanes upsampled[2][G] = {};
-
             for (int ch = 0; ch < 2; ++ch)
             {
                 const double* x = pass.signal[ch] + historyLength + group;
+
+                for (int q = 0; q < G; ++q)
+                    upsampled[ch][q] = Lanes {};
 
                 for (int j = 0; j < OrvellDsp::upsamplerTaps; ++j)
                 {
@@ -296,11 +297,25 @@ namespace
                         upsampled[ch][q] += tap * x[q - j];
                 }
             }
+        };
+
+        int step = 0;
+        Lanes upsampled[2][G], ahead[2][G] = {};
+        upsample (0, upsampled);
+
+        // The upsampler runs one group ahead of the cascades: its long chains of sums over the taps
+        // do not depend on the cascades, and written before the cascade steps that it overlaps,
+        // they enter the processor early enough for it to run both at once.
+        for (int group = 0; group < pass.numSamples; group += G)
+        {
+            if (group + G < pass.numSamples)
+                upsample (group + G, ahead);
 
             const int groupLength = std::min (G, pass.numSamples - group);
 
             for (int q = 0; q < groupLength; ++q)
             {
+                #pragma GCC unroll 4
                 for (int p = 0; p < os; ++p, ++step)
                 {
                     if (step == pass.takeUpStep)
@@ -319,8 +334,8 @@ namespace
                     const double u0 = upsampled[0][q][p], u1 = upsampled[1][q][p];
                     Lanes x = { u0, u0, u1, u1 };
 
-                    // Transposed direct form II. The new s1 adds the term in y last, so that only
-                    // one operation stands between a section's output and its next state.
+                    // Transposed direct form II, in the plain order of its three equations, so that
+                    // every lane rounds exactly like a sample-by-sample cascade.
                     #pragma GCC unroll 3
                     for (int i = 0; i < S; ++i)
                     {
@@ -338,6 +353,13 @@ namespace
                     }
                 }
             }
+
+            #pragma GCC unroll 4
+            for (int q = 0; q < G; ++q)
+            {
+                upsampled[0][q] = ahead[0][q];
+                upsampled[1][q] = ahead[1][q];
+            }
         }
 
         #pragma GCC unroll 3
@@ -345,6 +367,17 @@ namespace
         {
             state.s1[i] = s1[i];
             state.s2[i] = s2[i];
+        }
+    }
+
+    ORVELL_LANE_CLONES
+    void filterPair (const PairPass& pass, PairState& state) noexcept
+    {
+        switch (pass.oversampling)
+        {
+            case 4:  filterPairOversampled<4> (pass, state); break;
+            case 2:  filterPairOversampled<2> (pass, state); break;
+            default: filterPairOversampled<1> (pass, state); break;
         }
     }
 
@@ -606,25 +639,43 @@ void OrvellDsp::processBlock (int numSamples, const Sample* const* inputs, Sampl
         double fade[chunkLength * maxOversampling];
         int takeUpStep = -1;
 
-        for (int n = 0, step = 0; n < length; ++n)
+        // Both are serial chains of a few cycles per step, which the processor cannot overlap
+        // with the filtering that follows them. Once a step leaves one unchanged, every later step
+        // of this chunk would too (nothing else moves it), so the rest of the chunk is filled.
+        for (int n = 0; n < length; ++n)
         {
-            powerMix = powerMix + (powerMixTarget - powerMix) * smoothingCoefficient;
-            mix[n] = powerMix;
+            const double stepped = powerMix + (powerMixTarget - powerMix) * smoothingCoefficient;
 
-            for (int p = 0; p < os; ++p, ++step)
+            if (stepped == powerMix)
             {
-                crossfadePosition = std::min (crossfadePosition + crossfadeIncrement, 1.0);
-
-                if (crossfadePosition >= 1.0 && pendingWaiting)
-                {
-                    pendingWaiting = false;
-                    newCoefficientsPending = false;
-                    crossfadePosition = 0.0;
-                    takeUpStep = step;
-                }
-
-                fade[step] = crossfadePosition;
+                std::fill (mix + n, mix + length, powerMix);
+                break;
             }
+
+            mix[n] = powerMix = stepped;
+        }
+
+        for (int step = 0; step < length * os; ++step)
+        {
+            const double stepped = std::min (crossfadePosition + crossfadeIncrement, 1.0);
+
+            if (stepped == crossfadePosition && ! pendingWaiting)
+            {
+                std::fill (fade + step, fade + length * os, crossfadePosition);
+                break;
+            }
+
+            crossfadePosition = stepped;
+
+            if (crossfadePosition >= 1.0 && pendingWaiting)
+            {
+                pendingWaiting = false;
+                newCoefficientsPending = false;
+                crossfadePosition = 0.0;
+                takeUpStep = step;
+            }
+
+            fade[step] = crossfadePosition;
         }
 
         for (int first = 0; first < channels; first += 2)
