@@ -53,8 +53,6 @@ protected:
 
     void rightClick (Point position) { click (position, juce::ModifierKeys::rightButtonModifier); }
 
-    static void pumpMessages() { juce::MessageManager::getInstance()->runDispatchLoopUntil (20); }
-
     static bool menuIsOpen() { return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0; }
 
     static void dismissMenus()

@@ -118,18 +118,6 @@ bool isBlank (const juce::Image& image)
     return true;
 }
 
-std::unique_ptr<BaseProcessor> makeProcessor()
-{
-    std::unique_ptr<juce::AudioProcessor> processor (createPluginFilter());
-    auto* base = dynamic_cast<BaseProcessor*> (processor.get());
-
-    if (base == nullptr)
-        return {};
-
-    processor.release();
-    return std::unique_ptr<BaseProcessor> (base);
-}
-
 juce::RangedAudioParameter& parameter (BaseProcessor& processor, const juce::String& id)
 {
     auto* p = processor.parameterState.getParameter (id);

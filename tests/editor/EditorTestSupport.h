@@ -2,6 +2,7 @@
 
 #include "editor/OrvellEditor.h"
 #include "processor/BaseProcessor.h"
+#include "tests/support/PluginTestSupport.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -29,8 +30,8 @@ int maxDifference (const juce::Image& a, const juce::Image& b);
 /** True when every pixel is fully transparent. */
 bool isBlank (const juce::Image& image);
 
-/** A processor made by the plug-in factory, as a host gets it. */
-std::unique_ptr<BaseProcessor> makeProcessor();
+using Testing::makeProcessor;
+using Testing::pumpMessages;
 
 juce::RangedAudioParameter& parameter (BaseProcessor& processor, const juce::String& id);
 

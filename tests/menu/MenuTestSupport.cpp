@@ -109,18 +109,6 @@ juce::StringArray MenuFixture::snapshotOfHome() const
     return entries;
 }
 
-std::unique_ptr<BaseProcessor> makeProcessor()
-{
-    std::unique_ptr<juce::AudioProcessor> created (createPluginFilter());
-    auto* base = dynamic_cast<BaseProcessor*> (created.get());
-
-    if (base == nullptr)
-        return {};
-
-    created.release();
-    return std::unique_ptr<BaseProcessor> (base);
-}
-
 juce::MemoryBlock readBytes (const juce::File& file)
 {
     juce::MemoryBlock bytes;
@@ -131,11 +119,6 @@ juce::MemoryBlock readBytes (const juce::File& file)
 juce::MemoryBlock bytesOf (const char* text)
 {
     return { text, std::strlen (text) };
-}
-
-void pumpMessages (int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
 
 } // namespace TWK::MenuTest

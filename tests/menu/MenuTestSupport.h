@@ -4,6 +4,7 @@
 #include "editor/menu/Menu.h"
 #include "editor/menu/Shell.h"
 #include "processor/BaseProcessor.h"
+#include "tests/support/PluginTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -62,14 +63,11 @@ protected:
     std::unique_ptr<BaseProcessor> processor;
 };
 
-/** A processor made by the plug-in factory, as a host gets it. */
-std::unique_ptr<BaseProcessor> makeProcessor();
+using Testing::makeProcessor;
+using Testing::pumpMessages;
 
 juce::MemoryBlock readBytes (const juce::File& file);
 juce::MemoryBlock bytesOf (const char* text);
-
-/** Runs the message loop for a while, to deliver queued messages. */
-void pumpMessages (int milliseconds = 20);
 
 } // namespace TWK::MenuTest
 
