@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 
 build=build/release
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVELL_TESTS=OFF -DORVELL_BENCH=OFF
-cmake --build "$build" --parallel "$(nproc)" --target Orvell_VST3 Orvell_LV2 Orvell_Standalone
+cmake --build "$build" --parallel "$(./scripts/build-jobs.sh)" --target Orvell_VST3 Orvell_LV2 Orvell_Standalone
 
 artefacts="$build/Orvell_artefacts/Release"
 mkdir -p "$HOME/.vst3" "$HOME/.lv2"

@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 ./scripts/install-deps.sh
 
-jobs="$(nproc)"
+jobs="$(./scripts/build-jobs.sh)"
 
 run_suite() {
     local build="$1"; shift

@@ -53,7 +53,7 @@ TEST (EditorLifetimeTest, OpeningAndClosingWhileAudioRunsAndParametersMove)
         auto editor = std::make_unique<OrvellEditor> (*processor);
 
         // Deliver the parameter changes that the attachments queued, then draw what they show.
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+        pumpMessages (2);
         const auto snapshot = editor->createComponentSnapshot (editor->getLocalBounds());
         ASSERT_EQ (snapshot.getWidth(), 1280);
     }

@@ -1,5 +1,12 @@
 #include "tests/support/PluginTestSupport.h"
 
+namespace juce
+{
+// JUCE's own message-queue step. The plug-in's JUCE is built as it ships, without modal loops, so
+// MessageManager::runDispatchLoopUntil is not there; the tests pump the queue as that call does.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
 namespace TWK::Testing
 {
 
@@ -17,7 +24,11 @@ std::unique_ptr<BaseProcessor> makeProcessor()
 
 void pumpMessages (int milliseconds)
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+
+    while (juce::Time::getMillisecondCounter() < end)
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
 }
 
 } // namespace TWK::Testing
