@@ -83,6 +83,7 @@ void OrvellDsp::prepare (double newSampleRate, int newBlockSize, int newNumInput
     nextCoefficients = pendingCoefficients;
     crossfadePosition = 1.0;
     newCoefficientsPending = true;
+    nextStart = Start::afterPrepare;
 }
 
 void OrvellDsp::adoptFormat (double newSampleRate, int newBlockSize, int newNumInputs, int newNumOutputs)
@@ -112,6 +113,24 @@ void OrvellDsp::adoptFormat (double newSampleRate, int newBlockSize, int newNumI
 int OrvellDsp::numActiveChannels() const noexcept
 {
     return std::clamp (std::min (numInputs, numOutputs), 0, maxChannels);
+}
+
+void OrvellDsp::startFromRest() noexcept
+{
+    // No output of the filters has been heard since the history was cleared, so there is nothing
+    // to fade from: the design in force (the one the first parameter push brought) runs from the
+    // first sample, and so does the power switch. Later designs fade in as usual.
+    std::fill (&currentState[0][0][0], &currentState[0][0][0] + sizeof (FilterState) / sizeof (double), 0.0);
+    std::fill (&nextState[0][0][0], &nextState[0][0][0] + sizeof (FilterState) / sizeof (double), 0.0);
+
+    if (newCoefficientsPending)
+        nextCoefficients = pendingCoefficients;
+
+    currentCoefficients = nextCoefficients;
+    newCoefficientsPending = false;
+    crossfadePosition = 1.0;
+    powerMix = powerMixTarget;
+    nextStart = Start::carryOn;
 }
 
 void OrvellDsp::designUpsampler()
@@ -221,6 +240,9 @@ void OrvellDsp::processBlock (int numSamples, const Sample* const* inputs, Sampl
 {
     if (numSamples <= 0)
         return;
+
+    if (nextStart != Start::carryOn)
+        startFromRest();
 
     const ScopedFlushDenormals flushDenormals;
     const int channels = numActiveChannels();

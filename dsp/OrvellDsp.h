@@ -84,6 +84,11 @@ public:
     double crossfadeIncrement = 0.0;
     bool newCoefficientsPending = false;
 
+    /** Whether the next process call carries on from the last one, or starts after a prepare,
+        whose cleared history no filter output was heard from. */
+    enum class Start { carryOn, afterPrepare };
+    Start nextStart = Start::carryOn;
+
     /** The roots of the last design as the solver gave them (then sorted by magnitude), and as
         distributed over the sections: complex pairs first, then the real roots. */
     RootList zeros, poles, orderedZeros, orderedPoles;
@@ -92,6 +97,7 @@ private:
     void adoptFormat (double newSampleRate, int newBlockSize, int newNumInputs, int newNumOutputs);
     void designUpsampler();
     int numActiveChannels() const noexcept;
+    void startFromRest() noexcept;
 
     template <typename Sample>
     void processBlock (int numSamples, const Sample* const* inputs, Sample* const* outputs);

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace TWK::Test
@@ -107,6 +108,20 @@ namespace
         void process (std::vector<std::vector<double>>& io)
         {
             const int numSamples = (int) io[0].size();
+
+            // The first block after a prepare runs the design in force and the power target from
+            // its first sample; only later designs fade in.
+            if (std::exchange (startsAfterPrepare, false))
+            {
+                if (waiting)
+                    next = pending;
+
+                current = next;
+                waiting = false;
+                fade = 1.0;
+                mix = mixTarget;
+            }
+
             bool takeUpAllowed = waiting;
 
             for (int n = 0; n < numSamples; ++n, ++written)
@@ -168,6 +183,7 @@ namespace
         double smoothing, mix, mixTarget = 1.0, fadeStep, fade;
         OrvellDsp::CoefficientSet current, next, pending {};
         bool waiting = false;
+        bool startsAfterPrepare = true;
         double currentState[3][8][2] = {}, nextState[3][8][2] = {};
         std::vector<double> history, dry;
         long written = 0;
@@ -494,6 +510,7 @@ TEST (Process, PowerOffGivesTheInputDelayedBySixteenSamples)
 TEST (Process, PowerSmootherFallsToOneOverEAfterFiftyMilliseconds)
 {
     Rig rig;
+    rig.settle();
     rig.engine.setParameter (OrvellDsp::powerParameter, 0.0f);
     rig.run (2400);
     EXPECT_NEAR (rig.engine.powerMix, std::exp (-1.0), 1e-3);
@@ -570,10 +587,12 @@ TEST (Process, WithoutChannelsStillStepsTheSmootherAndTheFade)
 {
     OrvellDsp engine (nullptr);
     engine.prepare (48000.0, 64, 0, 2);
-    engine.setParameter (OrvellDsp::powerParameter, 0.0f);
     Buffers<float> buffers (2, 64);
     buffers.data[0].assign (64, 0.5f);
+    engine.process (64, buffers.get(), buffers.get());   // the start after the prepare
 
+    engine.setParameter (OrvellDsp::powerParameter, 0.0f);
+    engine.setParameter (OrvellDsp::lowCutParameter, 5.0f);
     engine.process (64, buffers.get(), buffers.get());
 
     EXPECT_FALSE (engine.newCoefficientsPending);

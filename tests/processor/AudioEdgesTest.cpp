@@ -1,0 +1,212 @@
+// The factory-made processor on its real engine at the edges of a session: the first samples after
+// a prepare.
+
+#include "processor/BaseProcessor.h"
+#include "processor/OrvellProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace TWK::Testing
+{
+namespace
+{
+
+constexpr int latency = 16;
+constexpr double rate = 48000.0;
+constexpr double pi = 3.141592653589793238462643383279502884;
+
+std::unique_ptr<BaseProcessor> makeOrvell()
+{
+    auto processor = std::unique_ptr<BaseProcessor> (dynamic_cast<BaseProcessor*> (createPluginFilter()));
+    EXPECT_NE (processor, nullptr);
+    return processor;
+}
+
+void setIndex (BaseProcessor& processor, const char* id, int index)
+{
+    auto* parameter = processor.parameterState.getParameter (id);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) index));
+}
+
+/** Switch positions by parameter ID: "Pow", "LowCut", "HiCut", "Z". */
+struct Settings
+{
+    const char* name;
+    int pow, lowCut, hiCut, impedance;
+
+    void applyTo (BaseProcessor& processor) const
+    {
+        setIndex (processor, "Pow", pow);
+        setIndex (processor, "LowCut", lowCut);
+        setIndex (processor, "HiCut", hiCut);
+        setIndex (processor, "Z", impedance);
+    }
+};
+
+constexpr Settings defaults { "defaults", 1, 0, 10, 0 };
+constexpr Settings telephone { "Telephone", 1, 9, 0, 0 };    // 1500 CPS, 1.5 KCS
+constexpr Settings lowCut2000 { "LowCut 2000 CPS", 1, 10, 10, 0 };
+constexpr Settings powerOff2000 { "power off, LowCut 2000 CPS", 0, 10, 10, 0 };
+
+std::function<float (long)> sine (double frequency, double amplitude = 0.5)
+{
+    return [=] (long n) { return (float) (amplitude * std::sin (2.0 * pi * frequency * (double) n / rate)); };
+}
+
+/** Feeds a processor a signal, the same on both channels, block by block, and keeps both output
+    channels of everything it processed. */
+struct Player
+{
+    Player (BaseProcessor& p, std::function<float (long)> s) : processor (p), signal (std::move (s)) {}
+
+    /** Runs numSamples more of the signal, processed or bypassed, in blocks of blockSize. */
+    void play (int numSamples, int blockSize = 512, bool bypassed = false)
+    {
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+
+        for (int done = 0; done < numSamples; done += blockSize)
+        {
+            const int n = std::min (blockSize, numSamples - done);
+            buffer.setSize (2, n, false, false, true);
+
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < n; ++i)
+                    buffer.setSample (c, i, input (fed + i));
+
+            if (bypassed)
+                processor.processBlockBypassed (buffer, midi);
+            else
+                processor.processBlock (buffer, midi);
+
+            for (int c = 0; c < 2; ++c)
+                output[(size_t) c].insert (output[(size_t) c].end(), buffer.getReadPointer (c), buffer.getReadPointer (c) + n);
+
+            fed += n;
+        }
+    }
+
+    float input (long n) const
+    {
+        if (n == replacedAt)
+            return replacement;
+
+        return signal (n);
+    }
+
+    BaseProcessor& processor;
+    std::function<float (long)> signal;
+    long fed = 0;
+    long replacedAt = -1;            // one input sample that the signal does not give
+    float replacement = 0.0f;
+    std::vector<float> output[2];
+};
+
+long samples (double seconds) { return std::lround (seconds * rate); }
+
+/** The largest magnitude on either channel in [from, to). */
+double peakBetween (const Player& player, long from, long to)
+{
+    double peak = 0.0;
+
+    for (const auto& channel : player.output)
+        for (long n = from; n < to; ++n)
+            peak = std::max (peak, std::abs ((double) channel[(size_t) n]));
+
+    return peak;
+}
+
+//==================================================================================================
+// After any prepare the output follows the switches from its first sample: nothing of a default
+// filter fades out, and the power switch is where the user left it.
+
+struct PrepareCase
+{
+    const char* name;
+    std::function<void (BaseProcessor&, const Settings&)> setUp;   // ends with the prepare under test
+    bool freshInstance;            // the processor was never prepared before
+};
+
+const PrepareCase prepareCases[] {
+    { "re-prepare with a new block size",
+      [] (BaseProcessor& p, const Settings& s) { s.applyTo (p); p.prepareToPlay (rate, 512); Player (p, sine (100.0)).play (samples (0.3)); p.prepareToPlay (rate, 1024); }, false },
+    { "re-prepare at a new rate",
+      [] (BaseProcessor& p, const Settings& s) { s.applyTo (p); p.prepareToPlay (44100.0, 512); Player (p, sine (100.0)).play (samples (0.3)); p.prepareToPlay (rate, 512); }, false },
+    { "re-prepare with the same format",
+      [] (BaseProcessor& p, const Settings& s) { s.applyTo (p); p.prepareToPlay (rate, 512); Player (p, sine (100.0)).play (samples (0.3)); p.prepareToPlay (rate, 512); }, false },
+    { "first prepare after a state restore",
+      [] (BaseProcessor& p, const Settings& s)
+      {
+          const auto source = makeOrvell();
+          s.applyTo (*source);
+          juce::MemoryBlock state;
+          source->getStateInformation (state);
+          p.setStateInformation (state.getData(), (int) state.getSize());
+          p.prepareToPlay (rate, 512);
+      }, true },
+    { "first prepare after the switches moved", [] (BaseProcessor& p, const Settings& s) { s.applyTo (p); p.prepareToPlay (rate, 512); }, true },
+};
+
+TEST (AfterPrepare, TheLowCutIsInForceFromTheFirstSample)
+{
+    // A 100 Hz sine through LowCut "2000 CPS" comes out more than 70 dB down. The history that the
+    // prepare cleared gives a start-up transient, which is over within 2 ms at this cut-off.
+    for (const auto& c : prepareCases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto processor = makeOrvell();
+        c.setUp (*processor, lowCut2000);
+
+        Player player (*processor, sine (100.0));
+        player.play (samples (0.1));
+
+        EXPECT_LT (peakBetween (player, samples (0.002), samples (0.05)), 1e-3);
+        EXPECT_LT (peakBetween (player, samples (0.05), samples (0.1)), 1e-3);
+    }
+}
+
+TEST (AfterPrepare, PowerOffPassesTheDelayedInputFromTheFirstSample)
+{
+    for (const auto& c : prepareCases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto processor = makeOrvell();
+        c.setUp (*processor, powerOff2000);
+
+        Player player (*processor, sine (100.0));
+        player.play (samples (0.1));
+
+        for (size_t ch = 0; ch < 2; ++ch)
+            for (long n = 0; n < samples (0.1); ++n)
+                ASSERT_EQ (player.output[ch][(size_t) n], n < latency ? 0.0f : player.input (n - latency)) << "sample " << n;
+    }
+}
+
+TEST (AfterPrepare, ALaterChangeStillFadesInOverFiftyMilliseconds)
+{
+    // Only the first design after a prepare is taken up at once; a move of a switch while playing
+    // glides from the old filter to the new one.
+    const auto processor = makeOrvell();
+    processor->prepareToPlay (rate, 512);
+    Player player (*processor, sine (100.0));
+    player.play (samples (0.2));
+
+    setIndex (*processor, "LowCut", 10);
+    const auto changedAt = player.fed;
+    player.play (samples (0.2));
+
+    // In the middle period of the fade the 100 Hz sine is still about half as loud as before (0.5
+    // times 1 - 0.4 ... 0.6); after the fade it is gone.
+    const auto midFade = peakBetween (player, changedAt + samples (0.02), changedAt + samples (0.03));
+    EXPECT_GT (midFade, 0.18);
+    EXPECT_LT (midFade, 0.32);
+    EXPECT_LT (peakBetween (player, changedAt + samples (0.06), changedAt + samples (0.2)), 1e-3);
+}
+
+} // namespace
+} // namespace TWK::Testing
