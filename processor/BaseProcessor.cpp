@@ -1,5 +1,7 @@
 #include "processor/BaseProcessor.h"
 
+#include "processor/StateXmlReader.h"
+
 #include "dsp/BaseDsp.h"
 #include "OrvellIdentity.h"
 
@@ -20,9 +22,6 @@ namespace
     const juce::Identifier parameterIdProperty { "id" };
     const juce::Identifier parameterValueProperty { "value" };
 
-    // A damaged block nested thousands of levels deep would overflow the host thread's stack in
-    // the parser. Orvell's own state is two levels deep.
-    constexpr int maxStateNesting = 256;
     constexpr juce::uint32 stateMagic = 0x21324356;   // "VC2!"
 
     /** The text that AudioProcessor::getXmlFromBinary parses from a block, empty when it parses none. */
@@ -38,60 +37,6 @@ namespace
 
         const auto* text = static_cast<const char*> (data) + 8;
         return { text, strnlen (text, (size_t) juce::jmin (sizeInBytes - 8, (int) length)) };
-    }
-
-    /** Counts element levels the way the parser opens and closes them, skipping quoted attribute
-        values, comments, CDATA sections and processing instructions.
-    */
-    bool isNestedDeeperThan (std::string_view text, int maxDepth)
-    {
-        auto skipPast = [&text] (size_t from, std::string_view end)
-        {
-            const auto found = text.find (end, from);
-            return found == std::string_view::npos ? text.size() : found + end.size();
-        };
-
-        int depth = 0;
-
-        for (size_t i = 0; i < text.size();)
-        {
-            if (text[i] != '<')
-            {
-                ++i;
-                continue;
-            }
-
-            const auto rest = text.substr (i);
-
-            if (rest.substr (0, 4) == "<!--")          { i = skipPast (i, "-->"); continue; }
-            if (rest.substr (0, 9) == "<![CDATA[")     { i = skipPast (i, "]]>"); continue; }
-            if (rest.substr (0, 2) == "<?")            { i = skipPast (i, "?>"); continue; }
-            if (rest.substr (0, 2) == "<!")            { i = skipPast (i, ">"); continue; }
-
-            const bool closing = rest.substr (0, 2) == "</";
-            char quote = 0;
-            size_t end = i + 1;
-
-            for (; end < text.size(); ++end)
-            {
-                const auto c = text[end];
-
-                if (quote != 0)         { if (c == quote) quote = 0; }
-                else if (c == '"' || c == '\'') quote = c;
-                else if (c == '>')      break;
-            }
-
-            const bool selfClosing = ! closing && end < text.size() && text[end - 1] == '/';
-
-            if (closing)
-                --depth;
-            else if (! selfClosing && ++depth > maxDepth)
-                return true;
-
-            i = end + 1;
-        }
-
-        return false;
     }
 
     /** Two sample rates count as the same when they differ by no more than rounding. */
@@ -299,23 +244,32 @@ void BaseProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (data == nullptr)
         return;
 
-    // JUCE's XML parser reads past the end of a text whose last character is cut off, and recurses
-    // once per element level: damaged text of either kind is refused before it gets there.
-    const auto text = stateText (data, sizeInBytes);
+    // The text comes from outside: JUCE's XML parser can be made to hang, to recurse without end
+    // and to read past the text, so it never sees it.
+    auto state = StateXmlReader::read (stateText (data, sizeInBytes));
+    auto& tree = state.tree;
 
-    if (! juce::CharPointer_UTF8::isValidString (text.data(), (int) text.size())
-        || isNestedDeeperThan (text, maxStateNesting))
+    if (! tree.isValid()
+        || ! tree.getType().toString().equalsIgnoreCase (parameterState.state.getType().toString())
+        || restoresReplacedBytes (state))
         return;
 
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
-
-    if (xml == nullptr || ! xml->hasTagName (parameterState.state.getType()))
-        return;
-
-    auto tree = juce::ValueTree::fromXml (*xml);
     replaceNaNValuesWithDefaults (tree);
     keepValuesOfParametersWithoutChild (tree);
     parameterState.replaceState (tree);
+}
+
+// Bytes that were not UTF-8 stand for lost characters. In a child that only travels with the
+// state they are kept as U+FFFD, so the rest of the state still loads; in a child that sets one
+// of the parameters they would change its value, so the state is refused as damaged.
+bool BaseProcessor::restoresReplacedBytes (const StateXmlReader::Result& state) const
+{
+    for (const auto& element : state.elementsWithReplacedBytes)
+        if (element.getParent() == state.tree
+            && parameterState.getParameter (element.getProperty (parameterIdProperty).toString()) != nullptr)
+            return true;
+
+    return false;
 }
 
 // A value that reads as NaN would leave a choice parameter without a valid index.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "processor/StateXmlReader.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
@@ -116,6 +118,7 @@ private:
     void processBypassedWithEngine (juce::AudioBuffer<Sample>& buffer, juce::MidiBuffer& midi);
 
     int clampProgramIndex (int index) const noexcept;
+    bool restoresReplacedBytes (const StateXmlReader::Result& state) const;
     void replaceNaNValuesWithDefaults (juce::ValueTree& tree);
     void keepValuesOfParametersWithoutChild (juce::ValueTree& tree);
 

@@ -1,7 +1,12 @@
 #include "tests/processor/ProcessorFixture.h"
 #include "tests/processor/StateBlocks.h"
+#include "tests/processor/Watchdog.h"
+#include "processor/StateXmlReader.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iostream>
+#include <map>
 #include <optional>
 
 namespace TWK::Testing
@@ -173,92 +178,492 @@ private:
     juce::Random random;
 };
 
-/** The header and markup rules that decide whether a block is state at all. */
-bool isAcceptable (const juce::MemoryBlock& block, const juce::Identifier& currentType)
+/** What an input must do: restore known indices, be refused, or either (damaged bytes). */
+enum class Outcome { restores, isRefused, either };
+
+struct FuzzInput
 {
-    const auto size = (int) block.getSize();
-    if (size <= 8 || std::memcmp (block.getData(), "VC2!", 4) != 0)
-        return false;
+    juce::MemoryBlock block;
+    Outcome outcome = Outcome::either;
+    std::array<std::optional<int>, 4> expectedIndex;   // empty: keeps the current value
+    std::string mutations;                             // what made the input, for messages
+};
 
-    const auto length = (juce::int32) juce::ByteOrder::littleEndianInt (static_cast<const char*> (block.getData()) + 4);
-    if (length <= 0)
-        return false;
+/** Turns a block of the old generator into an input with its outcome. */
+FuzzInput fromStateFuzzer (StateFuzzer& fuzzer, const juce::MemoryBlock& validBlock)
+{
+    std::optional<GeneratedState> structured;
+    FuzzInput input;
+    input.block = fuzzer.next (validBlock, structured);
+    input.mutations = "generated block";
 
-    const auto* bytes = static_cast<const char*> (block.getData()) + 8;
-    const auto numBytes = juce::jmin (size - 8, (int) length);
-    if (! juce::CharPointer_UTF8::isValidString (bytes, numBytes))
-        return false;
+    if (structured && makeStateBlock (structured->text).block == input.block)
+    {
+        input.outcome = structured->rootMatches ? Outcome::restores : Outcome::isRefused;
+        input.expectedIndex = structured->expectedIndex;
+    }
+    else if (structured)
+    {
+        input.outcome = Outcome::isRefused;   // the same text behind a length of 0 or less
+    }
 
-    const auto text = juce::String::fromUTF8 (bytes, numBytes);
-    const auto xml = juce::parseXML (text);
-    return xml != nullptr && xml->getTagName().equalsIgnoreCase (currentType.toString());
+    return input;
+}
+
+/** Mutates real chunks at the level of their markup: each mutation knows whether the chunk stays
+    one that restores Orvell's values, or must now be refused. Byte damage on top of that leaves
+    either outcome open.
+*/
+class ChunkMutator
+{
+public:
+    explicit ChunkMutator (juce::int64 seed) : random (seed) {}
+
+    FuzzInput next (BaseProcessor& source)
+    {
+        FuzzInput input;
+        input.outcome = Outcome::restores;
+
+        for (int p = 0; p < 4; ++p)
+        {
+            const auto index = random.nextInt (parameterInfos[p].numChoices);
+            setIndex (source, parameterInfos[p].id, index);
+            input.expectedIndex[(size_t) p] = index;
+        }
+
+        juce::MemoryBlock saved;
+        source.getStateInformation (saved);
+        auto chunk = Chunk::fromText (stateText (saved).toStdString());
+
+        for (int n = 1 + random.nextInt (3); --n >= 0;)
+        {
+            const auto& mutation = mutations[(size_t) random.nextInt ((int) mutations.size())];
+            input.mutations += std::string (mutation.name) + "; ";
+
+            if (! (this->*mutation.apply) (chunk))
+                input.outcome = Outcome::isRefused;
+        }
+
+        auto text = chunk.text();
+
+        if (random.nextInt (4) == 0)
+        {
+            damageBytes (text);
+            input.outcome = Outcome::either;
+            input.mutations += "bytes damaged; ";
+        }
+
+        input.block = makeStateBlock (text).block;
+        return input;
+    }
+
+private:
+    static constexpr const char* writtenDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+
+    /** A chunk as Orvell writes it, in pieces that mutations can work on. */
+    struct Chunk
+    {
+        std::string declaration, gap, root, rootAttributes, trailing;
+        std::vector<std::string> children;   // markup pieces between the root's tags
+
+        static Chunk fromText (const std::string& text)
+        {
+            Chunk chunk { text.substr (0, 38), " ", "OK", "", "", {} };
+
+            for (auto start = text.find ("<PARAM"); start != std::string::npos; start = text.find ("<PARAM", start + 1))
+                chunk.children.push_back (text.substr (start, text.find ("/>", start) + 2 - start));
+
+            return chunk;
+        }
+
+        std::string text() const
+        {
+            std::string t = declaration + gap + "<" + root + rootAttributes + ">";
+            for (const auto& child : children)
+                t += child;
+            return t + "</" + root + ">" + trailing;
+        }
+
+        /** One of the children that set Orvell's parameters, whatever other mutations did to it. */
+        std::string& orvellChild (juce::Random& r)
+        {
+            std::vector<std::string*> found;
+
+            for (auto& child : children)
+                for (const auto& info : parameterInfos)
+                    for (const auto* quote : { "\"", "'" })
+                        if (child.rfind (std::string ("<PARAM id=") + quote + info.id + quote, 0) == 0)
+                            found.push_back (&child);
+
+            return *found[(size_t) r.nextInt ((int) found.size())];
+        }
+    };
+
+    using Mutation = bool (ChunkMutator::*) (Chunk&);   // true: the chunk still restores
+    struct NamedMutation { const char* name; Mutation apply; };
+
+    template <size_t n>
+    const char* pick (const char* const (&choices)[n]) { return choices[random.nextInt ((int) n)]; }
+
+    void insertChild (Chunk& chunk, std::string piece)
+    {
+        chunk.children.insert (chunk.children.begin() + random.nextInt ((int) chunk.children.size() + 1), std::move (piece));
+    }
+
+    static void replaceFirst (std::string& text, const std::string& what, const std::string& with)
+    {
+        if (const auto at = text.find (what); at != std::string::npos)
+            text.replace (at, what.size(), with);
+    }
+
+    //==============================================================================
+    // Mutations that keep a chunk that restores.
+    bool otherDeclaration (Chunk& c)
+    {
+        // Leaves alone what a mutation that must be refused has put there.
+        if (c.declaration == writtenDeclaration)
+            c.declaration = pick ({ "", "<?xml version='1.0'?>", "<?xml version=\"1.1\" encoding=\"utf-8\" standalone=\"no\"?>",
+                                    "<?xml version = \"1.0\"\tencoding='UTF-8' ?>", "<?xml version=\"1.0\" standalone='yes'?>" });
+        if (c.gap == " ")
+            c.gap = pick ({ "", " ", "\n", "\r\n\t  " });
+        return true;
+    }
+
+    bool whitespaceInTags (Chunk& c)
+    {
+        auto& child = c.orvellChild (random);
+        replaceFirst (child, " value=", pick ({ "\n value = ", "\t\tvalue=", " value =\r\n" }));
+        replaceFirst (child, "/>", pick ({ " />", "\n/>", "/>" }));
+        c.trailing += pick ({ "", " ", "\r\n", "\n\n\t" });
+        return true;
+    }
+
+    bool singleQuotes (Chunk& c)
+    {
+        auto& child = c.orvellChild (random);
+        std::replace (child.begin(), child.end(), '"', '\'');
+        return true;
+    }
+
+    bool foreignChild (Chunk& c)
+    {
+        insertChild (c, pick ({ "<Extra note=\"a &amp; b &lt;c&gt; &quot;d&quot; &apos;e&apos;\"/>",
+                                "<Extra text=\"caf&#233; &#x1F600; &#1; tab&#9;\" other='\"'/>",
+                                "<PARAM id=\"Gain\" value=\"3\"><inner deep=\"1\"/></PARAM>",
+                                "<Extra base64:data=\"3.4ZiC\" base64:raw=\"AAAA\"/>",
+                                "<Extra name=\"\xe6\x97\xa5\xe6\x9c\xac\" xml:lang=\"ja\" _a.b-c=\"\"/>",
+                                "<Extra a=\"1\" b=\"2\" c=\"3\" d=\"&gt;/&gt;\"/>" }));
+        return true;
+    }
+
+    bool latin1InForeignValue (Chunk& c)
+    {
+        insertChild (c, pick ({ "<Extra name=\"Caf\xe9\"/>", "<PARAM id=\"Gain\" label=\"\xc3\x28\xa9 \xff\"/>",
+                                "<Extra a=\"\xed\xa0\x80\" b=\"\xf0\x9f\x98\"/>" }));
+        return true;
+    }
+
+    bool nestedWithinTheLimit (Chunk& c)
+    {
+        const auto depth = 1 + random.nextInt (StateXmlReader::maxDepth - 1);   // under the root
+        std::string nested;
+        for (int i = 0; i < depth; ++i)
+            nested += "<n>";
+        for (int i = 0; i < depth; ++i)
+            nested += "</n>";
+        insertChild (c, nested);
+        return true;
+    }
+
+    bool characterData (Chunk& c)
+    {
+        insertChild (c, pick ({ "words &amp; more", "\n  ", "&#65; &lt;tag&gt;", "caf\xc3\xa9" }));
+        return true;
+    }
+
+    bool rootAttribute (Chunk& c)
+    {
+        if (c.rootAttributes.empty())
+            c.rootAttributes = pick ({ " version=\"3\"", " a='1' b=\"2\"" });
+        return true;
+    }
+
+    //==============================================================================
+    // Mutations after which a chunk must be refused.
+    bool processingInstruction (Chunk& c)
+    {
+        insertChild (c, pick ({ "<?pi x?>", "<?pi x?>a", "<?xml version=\"1.0\"?>", "<?>" }));
+        return false;
+    }
+
+    bool documentType (Chunk& c)
+    {
+        c.gap += pick ({ " <!DOCTYPE OK [<!ENTITY e \"&e;\">]> ",
+                        " <!DOCTYPE OK [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">]> ",
+                        " <!DOCTYPE OK> ", " <!DOCTYPE OK [<!ENTITY x \"<!--\">]> " });
+        if (random.nextBool())
+            insertChild (c, "<Extra v=\"&e;&b;\"/>");
+        return false;
+    }
+
+    bool commentOrCData (Chunk& c)
+    {
+        insertChild (c, pick ({ "<!-- note -->", "<![CDATA[<PARAM id=\"LowCut\" value=\"1\"/>]]>", "<!---->", "<!" }));
+        return false;
+    }
+
+    bool badReference (Chunk& c)
+    {
+        insertChild (c, std::string ("<Extra v=\"") + pick ({ "&AMP;", "&nbsp;", "&#0;", "&#xD800;", "&#1114112;", "&#12345678;",
+                                                               "&", "&#x;", "&#;", "&e;", "&#-1;", "&#x110000;" }) + "\"/>");
+        return false;
+    }
+
+    bool nestedTooDeep (Chunk& c)
+    {
+        const auto depth = random.nextInt (200) == 0 ? 100000 : StateXmlReader::maxDepth + random.nextInt (50);
+        const char* open = pick ({ "<n>", "<n a='>'>", "<n>/>" });
+        std::string nested;
+        for (int i = 0; i < depth; ++i)
+            nested += open;
+        for (int i = 0; i < depth; ++i)
+            nested += "</n>";
+        insertChild (c, nested);
+        return false;
+    }
+
+    bool quoteInEndTag (Chunk& c)
+    {
+        if (random.nextBool())
+            c.root += pick ({ "\"", " '", "=\"x\"" });
+        else
+            insertChild (c, pick ({ "<x></x'>", "<x></x\">'", "<x></x a=\"1\">" }));
+        // The root's end tag repeats the root's name, so a quote there breaks the start tag too.
+        return false;
+    }
+
+    bool invalidUtf8OutsideForeignValues (Chunk& c)
+    {
+        switch (random.nextInt (5))
+        {
+            case 0:  replaceFirst (c.orvellChild (random), "value", "value\xc1\x81"); break;
+            case 1:  insertChild (c, pick ({ "<Caf\xe9 a=\"1\"/>", "<Caf\xc3\xa9/>", "<Extra 1a=\"1\"/>" })); break;
+            case 2:  c.trailing += pick ({ "\xc3", "\xe2\x82", "\xff" }); break;
+            case 3:  insertChild (c, "text \xe9"); break;
+            default: { auto& child = c.orvellChild (random); child.insert (child.find_first_of ("\"'", child.find ("value")) + 1, "\xa9"); break; }
+        }
+        return false;
+    }
+
+    bool lessThanInValue (Chunk& c)
+    {
+        insertChild (c, pick ({ "<Extra v=\"</OK>\"/>", "<Extra v='<'/>" }));
+        return false;
+    }
+
+    bool mismatchedEndTag (Chunk& c)
+    {
+        // Names of their own, so that two of them never pair up.
+        insertChild (c, pick ({ "<m1></m2>", "<m3><m4></m3></m4>", "</m5>", "<m6>" }));
+        return false;
+    }
+
+    bool foreignDeclaration (Chunk& c)
+    {
+        c.declaration = pick ({ "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>", "<?xml encoding=\"UTF-8\"?>",
+                                "<?xml version=\"2.0\"?>", "<?xml version=\"1.0\" encoding=\"UTF-8\" version=\"1.0\"?>",
+                                "<?xml-stylesheet href=\"a\"?>", "\xef\xbb\xbf<?xml version=\"1.0\"?>" });
+        return false;
+    }
+
+    bool duplicateOrTooManyAttributes (Chunk& c)
+    {
+        if (random.nextBool())
+        {
+            replaceFirst (c.orvellChild (random), "/>", " value=\"3\"/>");
+            return false;
+        }
+
+        std::string child = "<Extra";
+        for (int i = 0; i <= StateXmlReader::maxAttributes; ++i)
+            child += " a" + std::to_string (i) + "=\"\"";
+        insertChild (c, child + "/>");
+        return false;
+    }
+
+    bool controlCharacterOrBadBase64 (Chunk& c)
+    {
+        insertChild (c, pick ({ "<Extra v=\"\x01\"/>", "<Extra base64:data=\"-1.\"/>", "<Extra base64:data=\"2000000000.AAAA\"/>",
+                                "<Extra base64:=\"1.AA\"/>", "<Extra base64:data=\"9.AAAA\"/>" }));
+        return false;
+    }
+
+    //==============================================================================
+    void damageBytes (std::string& text)
+    {
+        const auto at = [this, &text] { return (size_t) random.nextInt ((int) text.size()); };
+
+        switch (random.nextInt (5))
+        {
+            case 0:  for (int n = 1 + random.nextInt (4); --n >= 0;) text[at()] = (char) random.nextInt (256); break;
+            case 1:  text.insert (at(), 1, (char) random.nextInt (256)); break;
+            case 2:  { const auto from = at(); text.erase (from, (size_t) random.nextInt (16)); break; }
+            case 3:  text.resize (at()); break;
+            default: { const auto from = at(); text.insert (at(), text.substr (from, (size_t) random.nextInt (40))); break; }
+        }
+    }
+
+    const std::vector<NamedMutation> mutations {
+        { "other declaration", &ChunkMutator::otherDeclaration },
+        { "whitespace in tags", &ChunkMutator::whitespaceInTags },
+        { "single quotes", &ChunkMutator::singleQuotes },
+        { "foreign child", &ChunkMutator::foreignChild },
+        { "Latin-1 in a foreign value", &ChunkMutator::latin1InForeignValue },
+        { "nested within the limit", &ChunkMutator::nestedWithinTheLimit },
+        { "character data", &ChunkMutator::characterData },
+        { "root attribute", &ChunkMutator::rootAttribute },
+        { "processing instruction", &ChunkMutator::processingInstruction },
+        { "DOCTYPE and entities", &ChunkMutator::documentType },
+        { "comment or CDATA", &ChunkMutator::commentOrCData },
+        { "bad reference", &ChunkMutator::badReference },
+        { "nested too deep", &ChunkMutator::nestedTooDeep },
+        { "quote in an end tag", &ChunkMutator::quoteInEndTag },
+        { "invalid UTF-8 outside foreign values", &ChunkMutator::invalidUtf8OutsideForeignValues },
+        { "'<' in a value", &ChunkMutator::lessThanInValue },
+        { "mismatched end tag", &ChunkMutator::mismatchedEndTag },
+        { "foreign declaration", &ChunkMutator::foreignDeclaration },
+        { "duplicate or too many attributes", &ChunkMutator::duplicateOrTooManyAttributes },
+        { "control character or bad base64", &ChunkMutator::controlCharacterOrBadBase64 },
+    };
+
+    juce::Random random;
+};
+
+/** The number of fuzzed inputs: a short run by default, a long one with ORVELL_STATE_FUZZ_INPUTS. */
+int numFuzzInputs()
+{
+    const auto fromEnvironment = juce::SystemStats::getEnvironmentVariable ("ORVELL_STATE_FUZZ_INPUTS", {});
+    return fromEnvironment.isNotEmpty() ? fromEnvironment.getIntValue() : numFuzzBlocks;
+}
+
+juce::int64 fuzzSeed()
+{
+    return juce::SystemStats::getEnvironmentVariable ("ORVELL_STATE_FUZZ_SEED", "0x0e7e11").getHexValue64();
+}
+
+std::array<float, 4> valuesOf (const BaseProcessor& processor)
+{
+    return { rawValue (processor, 0), rawValue (processor, 1), rawValue (processor, 2), rawValue (processor, 3) };
+}
+
+std::string describe (const FuzzInput& input, int i)
+{
+    return "input " + std::to_string (i) + " (" + input.mutations + "): "
+         + juce::String::toHexString (input.block.getData(), (int) juce::jmin ((size_t) 600, input.block.getSize()), 0).toStdString();
+}
+
+/** For a text the reader takes that JUCE's parser can be given safely (valid UTF-8, so nothing
+    cut off), the tree must be the one the framework's own parsing would restore.
+*/
+void expectTheFrameworksTree (const FuzzInput& input, const std::string& where)
+{
+    const auto* text = static_cast<const char*> (input.block.getData()) + 8;
+    const auto length = strnlen (text, input.block.getSize() - 8);
+    const auto read = StateXmlReader::read ({ text, length });
+
+    if (! read.tree.isValid() || ! juce::CharPointer_UTF8::isValidString (text, (int) length))
+        return;
+
+    const auto xml = juce::parseXML (juce::String::fromUTF8 (text, (int) length));
+    ASSERT_NE (xml, nullptr) << where;
+    EXPECT_TRUE (read.tree.isEquivalentTo (juce::ValueTree::fromXml (*xml))) << where;
 }
 
 TEST (StateFuzzTest, DamagedBlocksNeverCrashAndNeverHalfApply)
 {
+    const auto numInputs = numFuzzInputs();
+    const auto seed = fuzzSeed();
+    Watchdog watchdog (std::chrono::seconds (20));
+
     auto processor = makeRecordingProcessor();
+    auto source = makeRecordingProcessor();   // writes the real chunks that are mutated
+    auto mirror = makeRecordingProcessor();   // restores every chunk the processor saves
     HostListener host;
     processor->addListener (&host);
 
-    juce::MemoryBlock validBlock;
     setIndex (*processor, "LowCut", 4);
     setIndex (*processor, "Pow", 0);
+    juce::MemoryBlock validBlock;
     processor->getStateInformation (validBlock);
 
-    StateFuzzer fuzzer (0x0e7e11);
+    StateFuzzer blockFuzzer (seed);
+    ChunkMutator chunkMutator (seed + 1);
     juce::MemoryBlock current = validBlock;
-    int numAccepted = 0, numStructured = 0;   // numStructured: accepted blocks with a known outcome
+    std::map<Outcome, std::pair<int, int>> accepted;   // per outcome: accepted, refused
 
-    for (int i = 0; i < numFuzzBlocks; ++i)
+    for (int i = 0; i < numInputs; ++i)
     {
-        std::optional<GeneratedState> structured;
-        const auto block = fuzzer.next (validBlock, structured);
-        const auto acceptable = isAcceptable (block, processor->parameterState.state.getType());
-
-        std::array<float, 4> before;
-        for (int p = 0; p < 4; ++p)
-            before[(size_t) p] = rawValue (*processor, p);
+        const auto input = i % 2 == 0 ? fromStateFuzzer (blockFuzzer, validBlock) : chunkMutator.next (*source);
+        const auto where = describe (input, i);
+        const auto before = valuesOf (*processor);
 
         host.numParameterChanges = 0;
-        processor->setStateInformation (block.getData(), (int) block.getSize());
+        watchdog.arm (where);
+        processor->setStateInformation (input.block.getData(), (int) input.block.getSize());
+        watchdog.disarm();
 
-        if (! acceptable)
+        juce::MemoryBlock saved;
+        processor->getStateInformation (saved);
+        // A chunk that restores may restore the values that were there already.
+        const auto changed = saved != current || input.outcome == Outcome::restores;
+        (changed ? accepted[input.outcome].first : accepted[input.outcome].second)++;
+
+        if (input.outcome == Outcome::isRefused || (input.outcome == Outcome::either && ! changed))
         {
-            juce::MemoryBlock after;
-            processor->getStateInformation (after);
-            ASSERT_EQ (after, current) << "block " << i << " was applied although it is no state";
-            ASSERT_EQ (host.numParameterChanges, 0) << "block " << i;
+            ASSERT_EQ (saved, current) << "applied although it is no state: " << where;
+            ASSERT_EQ (host.numParameterChanges, 0) << where;
+            ASSERT_EQ (valuesOf (*processor), before) << where;
             continue;
         }
-
-        ++numAccepted;
 
         for (int p = 0; p < 4; ++p)
         {
             const auto value = rawValue (*processor, p);
-            ASSERT_FALSE (std::isnan (value)) << "block " << i;
-            ASSERT_EQ (value, std::round (value)) << "block " << i;
-            ASSERT_GE (value, 0.0f) << "block " << i;
-            ASSERT_LE (value, (float) (parameterInfos[p].numChoices - 1)) << "block " << i;
+            ASSERT_FALSE (std::isnan (value)) << where;
+            ASSERT_EQ (value, std::round (value)) << where;
+            ASSERT_GE (value, 0.0f) << where;
+            ASSERT_LE (value, (float) (parameterInfos[p].numChoices - 1)) << where;
 
-            if (structured && structured->rootMatches)
+            if (input.outcome == Outcome::restores)
             {
-                const auto expected = structured->expectedIndex[(size_t) p];
-                ASSERT_EQ (value, expected ? (float) *expected : before[(size_t) p])
-                    << "block " << i << " parameter " << parameterInfos[p].id << "\n" << structured->text;
+                const auto expected = input.expectedIndex[(size_t) p];
+                ASSERT_EQ (value, expected ? (float) *expected : before[(size_t) p]) << parameterInfos[p].id << ", " << where;
             }
         }
 
-        numStructured += structured ? 1 : 0;
-        processor->getStateInformation (current);
+        if (input.block.getSize() > 8)
+            expectTheFrameworksTree (input, where);
+
+        // What was accepted is saved in a form that restores to the same values and bytes.
+        mirror->setStateInformation (saved.getData(), (int) saved.getSize());
+        juce::MemoryBlock mirrored;
+        mirror->getStateInformation (mirrored);
+        ASSERT_EQ (valuesOf (*mirror), valuesOf (*processor)) << "the saved chunk does not restore: " << where;
+        ASSERT_EQ (mirrored, saved) << where;
+
+        current = saved;
     }
 
     processor->removeListener (&host);
 
-    // The mix must exercise both outcomes in earnest.
-    EXPECT_GT (numAccepted, numFuzzBlocks / 10);
-    EXPECT_GT (numStructured, numFuzzBlocks / 20);
-    EXPECT_LT (numAccepted, numFuzzBlocks / 2);
+    std::cout << numInputs << " inputs, seed " << seed << ": chunks that restore restored " << accepted[Outcome::restores].first
+              << ", chunks to refuse refused " << accepted[Outcome::isRefused].second
+              << " (accepted " << accepted[Outcome::isRefused].first << "), damaged bytes accepted " << accepted[Outcome::either].first
+              << ", refused " << accepted[Outcome::either].second << std::endl;
+
+    // The mix exercises both outcomes in earnest.
+    EXPECT_GT (accepted[Outcome::restores].first, numInputs / 10);
+    EXPECT_GT (accepted[Outcome::isRefused].second, numInputs / 10);
 }
 
 std::string nestedState (int depth, const char* openTag, const char* closeTag)
@@ -277,7 +682,7 @@ TEST (StateFuzzTest, DeeplyNestedMarkupIsRefusedBeforeParsing)
     const Case cases[] {
         { "shallow extras", 100, "<a>", "</a>", true },
         { "self-closing siblings", 100000, "<a/>", "", true },
-        { "quoted markup in attributes", 1000, "<a x=\"</a>\" y='/>'/>", "", true },
+        { "quoted markup in attributes", 1000, "<a x=\"a/>\" y='/>'/>", "", true },
         { "nested a hundred thousand deep", 100000, "<a>", "</a>", false },
         { "nested behind fake closings in text", 100000, "<a>/>", "</a>", false },
         { "nested behind comments", 100000, "<a><!-- </a> -->", "</a>", false },
