@@ -88,25 +88,37 @@ void OrvellDsp::prepare (double newSampleRate, int newBlockSize, int newNumInput
 
 void OrvellDsp::adoptFormat (double newSampleRate, int newBlockSize, int newNumInputs, int newNumOutputs)
 {
+    // Choices that arrived while the filters did not run are kept: after a prepare at rate 0,
+    // which the processor counts as none, nobody sends them again.
+    const bool keepChoices = ! filtersRunAt (sampleRate);
+
     blockSize = newBlockSize;
     sampleRate = newSampleRate;
     numInputs = newNumInputs;
     numOutputs = newNumOutputs;
+
+    const int channels = numActiveChannels();
+    DelayBuffer::resize (historyBuffer, channels, upsamplerTaps);
+    DelayBuffer::resize (dryDelay, channels, dryDelayLength);
+
+    // Nothing is derived from a rate the filters do not run at: what was derived stays finite.
+    if (! filtersRunAt (sampleRate))
+        return;
 
     smoothingCoefficient = 1.0 - std::exp (-1.0 / (smootherSeconds * sampleRate));
     oversampling = sampleRate < 50000.0 ? 4 : (sampleRate < 100000.0 ? 2 : 1);
     crossfadeIncrement = 1.0 / (fadeSeconds * sampleRate * oversampling);
     designUpsampler();
 
-    const int channels = numActiveChannels();
-    DelayBuffer::resize (historyBuffer, channels, upsamplerTaps);
-    DelayBuffer::resize (dryDelay, channels, dryDelayLength);
+    if (! keepChoices)
+    {
+        powerOn = true;
+        powerMixTarget = 1.0;
+        lowCutIndex = defaultLowCut;
+        hiCutIndex = defaultHiCut;
+        impedanceIndex = defaultImpedance;
+    }
 
-    powerOn = true;
-    powerMixTarget = 1.0;
-    lowCutIndex = defaultLowCut;
-    hiCutIndex = defaultHiCut;
-    impedanceIndex = defaultImpedance;
     designFilter (lowCutIndex, hiCutIndex, impedanceIndex);
 }
 
@@ -146,6 +158,9 @@ void OrvellDsp::designUpsampler()
 //==================================================================================================
 void OrvellDsp::designFilter (int lowCut, int hiCut, int impedance)
 {
+    if (! filtersRunAt (sampleRate))
+        return;
+
     const auto parts = LadderDesign::componentsFor (lowCut, hiCut, impedance);
     const auto ladder = LadderDesign::transferFunction (parts);
 
@@ -240,6 +255,12 @@ void OrvellDsp::processBlock (int numSamples, const Sample* const* inputs, Sampl
 {
     if (numSamples <= 0)
         return;
+
+    if (! filtersRunAt (sampleRate))
+    {
+        processDryBlock (numSamples, inputs, outputs);
+        return;
+    }
 
     if (nextStart != Start::carryOn)
         startFromRest();

@@ -28,6 +28,13 @@ public:
     static constexpr int upsamplerTaps = 33;
     static constexpr int dryDelayLength = 16;
 
+    /** The sample rates that the filters run at. At any other rate that a host passes to prepare
+        (none, not a number, negative, or beyond where the design holds) the engine designs
+        nothing and passes the input through the dry delay, as with the power off. */
+    static constexpr double lowestSampleRate = 1000.0;
+    static constexpr double highestSampleRate = 1.0e7;
+    static bool filtersRunAt (double rate) noexcept { return rate >= lowestSampleRate && rate <= highestSampleRate; }
+
     enum Parameter { powerParameter, lowCutParameter, hiCutParameter, impedanceParameter };
     static constexpr int numLowCutChoices = 11;
     static constexpr int numHiCutChoices = 11;
@@ -61,7 +68,8 @@ public:
 
     /** Designs the ladder of these choices into pendingCoefficients and raises
         newCoefficientsPending; a fade that is running goes on undisturbed. If the eigen-solver
-        does not converge, the pending set and the flag stay as they were. */
+        does not converge, or the filters do not run at the prepared rate, the pending set and the
+        flag stay as they were. */
     void designFilter (int lowCut, int hiCut, int impedance);
 
     double smoothingCoefficient = 0.0;

@@ -1,13 +1,16 @@
 // The factory-made processor on its real engine at the edges of a session: the first samples after
-// a prepare.
+// a prepare, and sample rates that make no sense.
 
+#include "dsp/OrvellDsp.h"
 #include "processor/BaseProcessor.h"
 #include "processor/OrvellProcessor.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -206,6 +209,96 @@ TEST (AfterPrepare, ALaterChangeStillFadesInOverFiftyMilliseconds)
     EXPECT_GT (midFade, 0.18);
     EXPECT_LT (midFade, 0.32);
     EXPECT_LT (peakBetween (player, changedAt + samples (0.06), changedAt + samples (0.2)), 1e-3);
+}
+
+//==================================================================================================
+// Whatever rate a host passes to prepare, the output is finite; at a rate the filter cannot run
+// at, it is the input delayed by the latency, as with the power off.
+
+struct RateCase
+{
+    double rate;
+    bool filters;
+};
+
+const RateCase rateCases[] {
+    { 0.0, false },
+    { std::numeric_limits<double>::quiet_NaN(), false },
+    { std::numeric_limits<double>::infinity(), false },
+    { -std::numeric_limits<double>::infinity(), false },
+    { -48000.0, false },
+    { 1e-300, false },
+    { 500.0, false },
+    { 1e8, false },
+    { 1e300, false },
+    { 1000.0, true },
+    { 8000.0, true },
+    { 768000.0, true },
+    { 1e6, true },
+    { 1e7, true },
+};
+
+bool holdsOnlyFiniteNumbers (const OrvellDsp& engine)
+{
+    std::vector<double> numbers { engine.smoothingCoefficient, engine.powerMix, engine.powerMixTarget,
+                                  engine.crossfadePosition, engine.crossfadeIncrement };
+
+    for (const auto* set : { &engine.currentCoefficients, &engine.nextCoefficients, &engine.pendingCoefficients })
+        for (const auto& section : *set)
+            numbers.insert (numbers.end(), section.begin(), section.end());
+
+    for (const auto* state : { &engine.currentState, &engine.nextState })
+        numbers.insert (numbers.end(), &(*state)[0][0][0], &(*state)[0][0][0] + sizeof (OrvellDsp::FilterState) / sizeof (double));
+
+    numbers.insert (numbers.end(), &engine.upsamplerCoefficients[0][0], &engine.upsamplerCoefficients[0][0] + sizeof (engine.upsamplerCoefficients) / sizeof (double));
+
+    return std::all_of (numbers.begin(), numbers.end(), [] (double x) { return std::isfinite (x); });
+}
+
+TEST (OddSampleRates, GiveFiniteOutputAndLeaveNothingBehindForTheNextPrepare)
+{
+    const auto signal = [] (long n) { return (float) (0.4 * std::sin (0.031 * (double) n) + 0.2 * ((n * 7919) % 2003 / 1001.0 - 1.0)); };
+
+    for (const auto& c : rateCases)
+    {
+        SCOPED_TRACE (juce::String (c.rate).toStdString());
+        const auto processor = makeOrvell();
+        setIndex (*processor, "LowCut", 3);
+        processor->prepareToPlay (c.rate, 512);
+        ASSERT_EQ (processor->getLatencySamples(), latency);
+
+        Player player (*processor, signal);
+        player.play (4000);
+
+        for (size_t ch = 0; ch < 2; ++ch)
+            for (long n = 0; n < 4000; ++n)
+            {
+                const float y = player.output[ch][(size_t) n];
+                ASSERT_TRUE (std::isfinite (y)) << "sample " << n;
+
+                if (! c.filters)
+                {
+                    ASSERT_EQ (y, n < latency ? 0.0f : player.input (n - latency)) << "sample " << n;
+                }
+            }
+
+        // Nor do bypassed blocks at the odd rate leave anything behind.
+        player.play (600, 512, true);
+        EXPECT_TRUE (holdsOnlyFiniteNumbers (dynamic_cast<const OrvellDsp&> (*processor->dsp)));
+
+        processor->prepareToPlay (rate, 512);
+
+        const auto reference = makeOrvell();
+        setIndex (*reference, "LowCut", 3);
+        reference->prepareToPlay (rate, 512);
+
+        Player after (*processor, signal), fresh (*reference, signal);
+        after.play (samples (0.5));
+        fresh.play (samples (0.5));
+
+        for (size_t ch = 0; ch < 2; ++ch)
+            ASSERT_EQ (after.output[ch], fresh.output[ch]) << "channel " << ch;
+    }
 }
 
 } // namespace
