@@ -53,19 +53,34 @@ TEST (LayoutRuleTest, AnInstanceSwitchesBetweenMonoAndStereo)
     EXPECT_EQ (processor->getTotalNumOutputChannels(), 2);
 }
 
-std::vector<Registry::PropertyValue> expectedProperties (juce::int32 stemFormat, const char* nativeId, const char* audioSuiteId)
+/** A component's property table as the host reads it: property number, then value. */
+using HostProperties = std::vector<std::pair<int, juce::int32>>;
+
+HostProperties asTheHostReadsThem (const Registry::Component& component)
+{
+    HostProperties table;
+
+    for (const auto& entry : component.properties)
+        table.emplace_back ((int) entry.property, entry.value);
+
+    return table;
+}
+
+/** The properties every component must carry, in order; four-character codes as the host reads
+    them, first character in the top byte. */
+HostProperties expectedProperties (juce::int32 stemFormat, juce::int32 nativeId, juce::int32 audioSuiteId)
 {
     return {
-        { Registry::manufacturerId, Registry::fourCharCode ("Twka") },
-        { Registry::productId, Registry::fourCharCode ("Orvl") },
-        { Registry::canBypass, 1 },
-        { Registry::inputStemFormat, stemFormat },
-        { Registry::outputStemFormat, stemFormat },
-        { Registry::usesClientGui, 0 },
-        { Registry::pluginIdNative, Registry::fourCharCode (nativeId) },
-        { Registry::pluginIdAudioSuite, Registry::fourCharCode (audioSuiteId) },
-        { Registry::multiMonoSupport, 1 },
-        { Registry::observesTransportState, 1 },
+        { 11, 0x54776b61 },         // manufacturer 'Twka'
+        { 12, 0x4f72766c },         // product 'Orvl'
+        { 60, 1 },                  // can bypass
+        { 51, stemFormat },         // input stem format
+        { 52, stemFormat },         // output stem format
+        { 151, 0 },                 // has its own editor
+        { 13, nativeId },
+        { 14, audioSuiteId },
+        { 304, 1 },                 // multi-mono
+        { 309, 1 },                 // observes the transport
     };
 }
 
@@ -80,12 +95,12 @@ TEST (ComponentRegistryTest, RegistersExactlyMonoAndStereo)
     const auto& mono = description.components[0];
     EXPECT_EQ (mono.input, Set::mono());
     EXPECT_EQ (mono.output, Set::mono());
-    EXPECT_EQ (mono.properties, expectedProperties (1, "jcbb", "jybb"));
+    EXPECT_EQ (asTheHostReadsThem (mono), expectedProperties (1, 0x6a636262, 0x6a796262));             // 'jcbb', 'jybb'
 
     const auto& stereo = description.components[1];
     EXPECT_EQ (stereo.input, Set::stereo());
     EXPECT_EQ (stereo.output, Set::stereo());
-    EXPECT_EQ (stereo.properties, expectedProperties (0x10002, "jccc", "jycc"));
+    EXPECT_EQ (asTheHostReadsThem (stereo), expectedProperties (0x10002, 0x6a636363, 0x6a796363));     // 'jccc', 'jycc'
 
     EXPECT_FALSE (mono.getProperty (static_cast<Registry::Property> (116)).has_value()) << "no side chain";
 
@@ -112,7 +127,7 @@ TEST (ComponentRegistryTest, OffersInputsInTheOuterLoop)
     EXPECT_EQ (components[0].output, Set::mono());
     EXPECT_EQ (components[1].input, Set::mono());
     EXPECT_EQ (components[1].output, Set::stereo());
-    EXPECT_EQ (components[1].getProperty (Registry::pluginIdNative), Registry::fourCharCode ("jcbc"));
+    EXPECT_EQ (components[1].getProperty (Registry::pluginIdNative), 0x6a636263);   // 'jcbc'
     EXPECT_EQ (components[2].input, Set::stereo());
 }
 

@@ -1,5 +1,8 @@
 #include "tests/processor/ProcessorFixture.h"
 
+#include <atomic>
+#include <thread>
+
 namespace TWK::Testing
 {
 namespace
@@ -158,16 +161,68 @@ TEST (OrvellProcessorTest, NormalisedValuesSelectTheNearestChoice)
     }
 }
 
-TEST (OrvellProcessorTest, ChoiceListsAreSharedConstants)
+/** The choice texts of each of a processor's parameters, in index order. */
+std::vector<juce::StringArray> choiceTexts (juce::AudioProcessor& processor)
 {
-    EXPECT_EQ (&OrvellProcessor::lowCutChoices(), &OrvellProcessor::lowCutChoices());
+    std::vector<juce::StringArray> texts;
 
-    auto first = makeRecordingProcessor();
-    auto second = makeRecordingProcessor();
-    auto* firstChoice = dynamic_cast<juce::AudioParameterChoice*> (first->getParameters()[1]);
+    for (auto* parameter : processor.getParameters())
+        if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (parameter))
+            texts.push_back (choice->choices);
 
-    EXPECT_EQ (firstChoice->choices, OrvellProcessor::lowCutChoices());
-    EXPECT_NE (&firstChoice->choices, &OrvellProcessor::lowCutChoices());
+    return texts;
+}
+
+juce::StringArray typedChoices (const ParameterCase& parameter)
+{
+    juce::StringArray texts;
+
+    for (const auto* text : parameter.choices)
+        texts.add (text);
+
+    return texts;
+}
+
+void expectOrvellChoiceTexts (const std::vector<juce::StringArray>& texts)
+{
+    ASSERT_EQ (texts.size(), orvellParameters.size());
+
+    for (const auto& expected : orvellParameters)
+        EXPECT_EQ (texts[(size_t) expected.index], typedChoices (expected)) << expected.id;
+}
+
+TEST (OrvellProcessorTest, ChoiceTextsHoldForInstancesMadeTogetherAndAfterOthersAreGone)
+{
+    // The lists are built once per process, by whichever thread first makes a processor, and
+    // outlive every processor. Instances that a host makes on several threads at once, and one
+    // made after all of those are gone, show the same texts.
+    constexpr int numThreads = 4;
+    std::atomic<int> notYetStarted { numThreads };
+    std::vector<std::vector<juce::StringArray>> seen ((size_t) numThreads);
+    std::vector<std::thread> threads;
+
+    for (int t = 0; t < numThreads; ++t)
+    {
+        threads.emplace_back ([&, t]
+        {
+            --notYetStarted;
+
+            while (notYetStarted.load() > 0)
+                std::this_thread::yield();
+
+            auto processor = makeRecordingProcessor();
+            seen[(size_t) t] = choiceTexts (*processor);
+        });
+    }
+
+    for (auto& thread : threads)
+        thread.join();
+
+    for (const auto& texts : seen)
+        expectOrvellChoiceTexts (texts);
+
+    auto later = makeRecordingProcessor();
+    expectOrvellChoiceTexts (choiceTexts (*later));
 }
 
 TEST (OrvellProcessorTest, DeletesItsEngineAlsoWhenNeverPrepared)
