@@ -41,6 +41,15 @@ public:
         return delayed;
     }
 
+    /** Writes x on channel c. */
+    void push (int c, double x) noexcept
+    {
+        const int i = writeIndex[c];
+        data[c][i] = x;
+        data[c][i + length] = x;
+        writeIndex[c] = (i + 1 == length) ? 0 : i + 1;
+    }
+
     /** pushAndReadDelayed for numSamples samples in a row. */
     void pushBlock (int c, const double* x, double* delayed, int numSamples) noexcept
     {

@@ -129,9 +129,11 @@ int OrvellDsp::numActiveChannels() const noexcept
 
 void OrvellDsp::startFromRest() noexcept
 {
-    // No output of the filters has been heard since the history was cleared, so there is nothing
-    // to fade from: the design in force (the one the first parameter push brought) runs from the
-    // first sample, and so does the power switch. Later designs fade in as usual.
+    // No output of the filters has been heard since the history was cleared or the bypass began,
+    // so there is nothing to fade from: the design in force (the one the parameter push of this
+    // block brought) runs from rest. After a prepare the power switch is in force from the first
+    // sample too; after a bypass the output glides from the dry signal that the host heard, as the
+    // power switch glides. Later designs fade in as usual.
     std::fill (&currentState[0][0][0], &currentState[0][0][0] + sizeof (FilterState) / sizeof (double), 0.0);
     std::fill (&nextState[0][0][0], &nextState[0][0][0] + sizeof (FilterState) / sizeof (double), 0.0);
 
@@ -141,7 +143,7 @@ void OrvellDsp::startFromRest() noexcept
     currentCoefficients = nextCoefficients;
     newCoefficientsPending = false;
     crossfadePosition = 1.0;
-    powerMix = powerMixTarget;
+    powerMix = nextStart == Start::afterBypass ? 0.0 : powerMixTarget;
     nextStart = Start::carryOn;
 }
 
@@ -240,14 +242,22 @@ void OrvellDsp::processDryBlock (int numSamples, const Sample* const* inputs, Sa
     if (channels < 1 || numSamples < 1)
         return;
 
+    // The upsampler's history follows the input, so that the filters have the recent signal
+    // when the bypass ends.
     for (int c = 0; c < channels; ++c)
     {
         const Sample* in = inputs[c];
         Sample* out = outputs[c];
 
         for (int n = 0; n < numSamples; ++n)
-            out[n] = (Sample) dryDelay->pushAndReadDelayed (c, (double) in[n]);
+        {
+            const double x = (double) in[n];
+            historyBuffer->push (c, x);
+            out[n] = (Sample) dryDelay->pushAndReadDelayed (c, x);
+        }
     }
+
+    nextStart = Start::afterBypass;
 }
 
 template <typename Sample>

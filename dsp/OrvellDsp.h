@@ -92,9 +92,10 @@ public:
     double crossfadeIncrement = 0.0;
     bool newCoefficientsPending = false;
 
-    /** Whether the next process call carries on from the last one, or starts after a prepare,
-        whose cleared history no filter output was heard from. */
-    enum class Start { carryOn, afterPrepare };
+    /** Whether the next process call carries on from the last one, or starts after a prepare
+        (whose cleared history no filter output was heard from) or after the host's bypass (which
+        let the host hear the dry signal). */
+    enum class Start { carryOn, afterPrepare, afterBypass };
     Start nextStart = Start::carryOn;
 
     /** The roots of the last design as the solver gave them (then sorted by magnitude), and as

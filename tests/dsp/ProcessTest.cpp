@@ -518,7 +518,7 @@ TEST (Process, PowerSmootherFallsToOneOverEAfterFiftyMilliseconds)
     EXPECT_NEAR (rig.engine.powerMix, std::exp (-2.0), 1e-3);
 }
 
-TEST (Process, BypassContinuesTheDryDelayAndLeavesTheFiltersAlone)
+TEST (Process, BypassContinuesTheDryDelayAndKeepsTheUpsamplerHistoryCurrent)
 {
     Rig rig;
     rig.engine.setParameter (OrvellDsp::powerParameter, 0.0f);
@@ -535,21 +535,20 @@ TEST (Process, BypassContinuesTheDryDelayAndLeavesTheFiltersAlone)
             EXPECT_EQ (processed[(size_t) c][(size_t) n], testSignal (c, 150 + n - latency));
         }
 
-    // The filters resumed where the first process call left them: as if the bypassed stretch
-    // had never reached them.
+    // The upsampler saw the bypassed stretch as well: its history is that of an engine that
+    // processed all of it.
     OrvellDsp& e = rig.engine;
     Rig reference;
     reference.engine.setParameter (OrvellDsp::powerParameter, 0.0f);
     reference.engine.prepare (48000.0, 512, 2, 2);
-    reference.run (100);
-    reference.fed = 150;                     // skip the bypassed stretch in the filters' input
-    reference.run (50);
+    reference.run (200);
 
-    EXPECT_EQ (std::vector<double> (reference.engine.historyBuffer->data[0], reference.engine.historyBuffer->data[0] + 66),
-               std::vector<double> (e.historyBuffer->data[0], e.historyBuffer->data[0] + 66));
-    EXPECT_EQ (reference.engine.nextState[0][1][0], e.nextState[0][1][0]);
-    EXPECT_EQ (reference.engine.crossfadePosition, e.crossfadePosition);
-    EXPECT_EQ (reference.engine.powerMix, e.powerMix);
+    for (int c = 0; c < 2; ++c)
+    {
+        EXPECT_EQ (std::vector<double> (reference.engine.historyBuffer->data[(size_t) c], reference.engine.historyBuffer->data[(size_t) c] + 66),
+                   std::vector<double> (e.historyBuffer->data[(size_t) c], e.historyBuffer->data[(size_t) c] + 66));
+        EXPECT_EQ (reference.engine.historyBuffer->writeIndex[(size_t) c], e.historyBuffer->writeIndex[(size_t) c]);
+    }
 }
 
 TEST (Process, FloatAndDoubleEntryPointsAgree)

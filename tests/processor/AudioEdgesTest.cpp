@@ -1,5 +1,5 @@
 // The factory-made processor on its real engine at the edges of a session: the first samples after
-// a prepare, and sample rates that make no sense.
+// a prepare, sample rates that make no sense, and the way out of the host's bypass.
 
 #include "dsp/OrvellDsp.h"
 #include "processor/BaseProcessor.h"
@@ -122,6 +122,30 @@ double peakBetween (const Player& player, long from, long to)
             peak = std::max (peak, std::abs ((double) channel[(size_t) n]));
 
     return peak;
+}
+
+/** The largest difference between two players' outputs on either channel in [from, to). */
+double largestDifference (const Player& a, const Player& b, long from, long to)
+{
+    double largest = 0.0;
+
+    for (size_t c = 0; c < 2; ++c)
+        for (long n = from; n < to; ++n)
+            largest = std::max (largest, std::abs ((double) a.output[c][(size_t) n] - b.output[c][(size_t) n]));
+
+    return largest;
+}
+
+/** The largest step from one output sample to the next on either channel in [from, to). */
+double largestStep (const Player& player, long from, long to)
+{
+    double largest = 0.0;
+
+    for (const auto& channel : player.output)
+        for (long n = std::max (from, 1L); n < to; ++n)
+            largest = std::max (largest, std::abs ((double) channel[(size_t) n] - channel[(size_t) n - 1]));
+
+    return largest;
 }
 
 //==================================================================================================
@@ -299,6 +323,94 @@ TEST (OddSampleRates, GiveFiniteOutputAndLeaveNothingBehindForTheNextPrepare)
         for (size_t ch = 0; ch < 2; ++ch)
             ASSERT_EQ (after.output[ch], fresh.output[ch]) << "channel " << ch;
     }
+}
+
+//==================================================================================================
+// Leaving the host's bypass is seamless: the output continues from the dry signal that the host
+// heard and glides to the filtered one.
+
+struct BypassCase
+{
+    Settings settings;
+    const Settings* duringBypass;  // what the switches move to while bypassed, if anything
+};
+
+const BypassCase bypassCases[] {
+    { defaults, nullptr },
+    { telephone, nullptr },
+    { lowCut2000, nullptr },
+    { defaults, &lowCut2000 },
+    { telephone, &defaults },
+};
+
+TEST (LeavingBypass, GlidesFromTheDrySignalWithoutAClick)
+{
+    // A 440 Hz sine of peak 0.5 moves by at most 0.0288 from one sample to the next.
+    const double sineStep = 0.5 * 2.0 * pi * 440.0 / rate;
+
+    for (const auto& c : bypassCases)
+    {
+        SCOPED_TRACE (std::string (c.settings.name) + (c.duringBypass != nullptr ? std::string (", then ") + c.duringBypass->name : std::string()));
+        const auto bypassed = makeOrvell(), reference = makeOrvell();
+        Player player (*bypassed, sine (440.0)), never (*reference, sine (440.0));
+
+        for (auto* p : { bypassed.get(), reference.get() })
+        {
+            c.settings.applyTo (*p);
+            p->prepareToPlay (rate, 512);
+        }
+
+        player.play (samples (0.3));
+        never.play (samples (0.3));
+
+        // Not a whole number of periods: the sine left behind before the bypass is out of phase.
+        player.play (10000, 512, true);
+        never.play (10000);
+
+        if (c.duringBypass != nullptr)
+            for (auto* p : { bypassed.get(), reference.get() })
+                c.duringBypass->applyTo (*p);
+
+        const auto leftAt = player.fed;
+        player.play (samples (0.8));
+        never.play (samples (0.8));
+
+        EXPECT_LT (largestStep (player, leftAt - samples (0.001), leftAt + samples (0.001)), 1.1 * sineStep);
+
+        // Within the first millisecond the output is still close to the dry signal.
+        double furthestFromDry = 0.0;
+
+        for (size_t ch = 0; ch < 2; ++ch)
+            for (long n = leftAt; n < leftAt + samples (0.001); ++n)
+                furthestFromDry = std::max (furthestFromDry, std::abs ((double) player.output[ch][(size_t) n] - player.input (n - latency)));
+
+        EXPECT_LT (furthestFromDry, 0.03);
+
+        // Half a second later it is the filtered signal of an instance that was never bypassed.
+        EXPECT_LT (largestDifference (player, never, leftAt + samples (0.5), leftAt + samples (0.8)), 2e-4);
+
+        if (c.settings.lowCut == 0 && c.duringBypass == nullptr)
+        {
+            // With the default filter, dry and filtered signal are nearly the same.
+            EXPECT_LT (largestDifference (player, never, leftAt, leftAt + samples (0.001)), 0.01);
+        }
+    }
+}
+
+TEST (LeavingBypass, EnteringItStillSwitchesToTheDelayedInputAtOnce)
+{
+    const auto processor = makeOrvell();
+    telephone.applyTo (*processor);
+    processor->prepareToPlay (rate, 512);
+    Player player (*processor, sine (440.0));
+    player.play (samples (0.3));
+
+    const auto enteredAt = player.fed;
+    player.play (samples (0.1), 512, true);
+
+    for (size_t ch = 0; ch < 2; ++ch)
+        for (long n = enteredAt; n < player.fed; ++n)
+            ASSERT_EQ (player.output[ch][(size_t) n], player.input (n - latency)) << "sample " << n;
 }
 
 } // namespace
