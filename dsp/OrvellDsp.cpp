@@ -32,18 +32,15 @@ namespace
         return (int) rawValue;
     }
 
-    /** Clears a cascade whose state is no longer finite (after a NaN or infinite input), so that
-        the output recovers once the bad sample has left the upsampler. */
-    void resetIfNotFinite (OrvellDsp::FilterState& state, int channel) noexcept
+    // 80 dB above full scale: no bus carries audio this loud.
+    constexpr double loudestSignal = 1.0e4;
+
+    /** What the filters take for an input sample. One beyond the loudest signal, or not a number
+        at all, is a fault upstream: a single one would ring in the slowest poles for seconds, so
+        the filters take silence for it. The dry path passes it on as it came. */
+    double filterInput (double x) noexcept
     {
-        bool finite = true;
-
-        for (int i = 0; i < OrvellDsp::numSections; ++i)
-            finite = finite && std::isfinite (state[i][channel][0]) && std::isfinite (state[i][channel][1]);
-
-        if (! finite)
-            for (int i = 0; i < OrvellDsp::numSections; ++i)
-                state[i][channel][0] = state[i][channel][1] = 0.0;
+        return std::abs (x) <= loudestSignal ? x : 0.0;
     }
 } // namespace
 
@@ -252,7 +249,7 @@ void OrvellDsp::processDryBlock (int numSamples, const Sample* const* inputs, Sa
         for (int n = 0; n < numSamples; ++n)
         {
             const double x = (double) in[n];
-            historyBuffer->push (c, x);
+            historyBuffer->push (c, filterInput (x));
             out[n] = (Sample) dryDelay->pushAndReadDelayed (c, x);
         }
     }
@@ -348,6 +345,10 @@ void OrvellDsp::processBlock (int numSamples, const Sample* const* inputs, Sampl
                     x[n] = (double) in[n];
 
                 dryDelay->pushBlock (c, x, dry[ch], length);
+
+                for (int n = 0; n < length; ++n)
+                    x[n] = filterInput (x[n]);
+
                 historyBuffer->pushBlock (c, x, length);
             }
 
@@ -375,9 +376,6 @@ void OrvellDsp::processBlock (int numSamples, const Sample* const* inputs, Sampl
                     nextState[i][c][0] = state.s1[i][2 * ch + 1];
                     nextState[i][c][1] = state.s2[i][2 * ch + 1];
                 }
-
-                resetIfNotFinite (currentState, c);
-                resetIfNotFinite (nextState, c);
 
                 Sample* out = outputs[c] + start;
 

@@ -1,5 +1,6 @@
 // The factory-made processor on its real engine at the edges of a session: the first samples after
-// a prepare, sample rates that make no sense, and the way out of the host's bypass.
+// a prepare, sample rates that make no sense, the way out of the host's bypass, and single samples
+// that make no sense.
 
 #include "dsp/OrvellDsp.h"
 #include "processor/BaseProcessor.h"
@@ -411,6 +412,83 @@ TEST (LeavingBypass, EnteringItStillSwitchesToTheDelayedInputAtOnce)
     for (size_t ch = 0; ch < 2; ++ch)
         for (long n = enteredAt; n < player.fed; ++n)
             ASSERT_EQ (player.output[ch][(size_t) n], player.input (n - latency)) << "sample " << n;
+}
+
+//==================================================================================================
+// A single absurd input sample, finite or not, is gone from the output as fast as a NaN.
+
+/** Samples from a bad sample at badAt until the output stays within 1e-3 of the reference's. */
+long recoveryTime (const Player& player, const Player& reference, long badAt)
+{
+    long lastOff = badAt - 1;
+
+    for (size_t ch = 0; ch < 2; ++ch)
+        for (long n = badAt; n < (long) player.output[ch].size(); ++n)
+        {
+            const double difference = std::abs ((double) player.output[ch][(size_t) n] - reference.output[ch][(size_t) n]);
+
+            if (! (difference <= 1e-3))
+                lastOff = std::max (lastOff, n);
+        }
+
+    return lastOff + 1 - badAt;
+}
+
+TEST (AbsurdInput, EveryBadSampleIsGoneWithinTwoMilliseconds)
+{
+    const float badSamples[] { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                               -std::numeric_limits<float>::infinity(), 1e30f, -1e30f,
+                               std::numeric_limits<float>::max(), 1e10f };
+
+    for (const auto& settings : { defaults, telephone })
+        for (const float bad : badSamples)
+        {
+            SCOPED_TRACE (std::string (settings.name) + ", " + std::to_string (bad));
+            const auto processor = makeOrvell(), clean = makeOrvell();
+            Player player (*processor, sine (440.0)), reference (*clean, sine (440.0));
+            const long badAt = samples (0.5);
+
+            // The reference drops that one sample instead.
+            player.replacedAt = reference.replacedAt = badAt;
+            player.replacement = bad;
+
+            for (auto* p : { processor.get(), clean.get() })
+            {
+                settings.applyTo (*p);
+                p->prepareToPlay (rate, 512);
+            }
+
+            player.play (samples (3.0));
+            reference.play (samples (3.0));
+
+            EXPECT_LE (recoveryTime (player, reference, badAt), samples (0.002));
+        }
+}
+
+TEST (AbsurdInput, ABadSampleJustBeforeTheBypassEndsIsGoneAsFast)
+{
+    // The bypass fills the upsampler's history, from which the filters start when it ends.
+    for (const float bad : { std::numeric_limits<float>::quiet_NaN(), 1e30f })
+    {
+        SCOPED_TRACE (bad);
+        const auto processor = makeOrvell(), clean = makeOrvell();
+        Player player (*processor, sine (440.0)), reference (*clean, sine (440.0));
+        const long leftAt = 10240, badAt = leftAt - 10;
+        player.replacedAt = reference.replacedAt = badAt;
+        player.replacement = bad;
+
+        for (auto* p : { processor.get(), clean.get() })
+            p->prepareToPlay (rate, 512);
+
+        for (auto* p : { &player, &reference })
+        {
+            p->play (samples (0.1));
+            p->play (leftAt - p->fed, 512, true);
+            p->play (samples (1.0));
+        }
+
+        EXPECT_LE (recoveryTime (player, reference, badAt), samples (0.002));
+    }
 }
 
 } // namespace
