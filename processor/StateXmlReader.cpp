@@ -1,5 +1,6 @@
 #include "processor/StateXmlReader.h"
 
+#include <algorithm>
 #include <array>
 
 namespace TWK
@@ -102,6 +103,21 @@ namespace
     {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':'
             || (! isFirst && ((c >= '0' && c <= '9') || c == '.' || c == '-'));
+    }
+
+    bool isXmlVersion (std::string_view value)
+    {
+        return value.size() > 2 && value.substr (0, 2) == "1."
+            && value.find_first_not_of ("0123456789", 2) == std::string_view::npos;
+    }
+
+    bool isUtf8EncodingName (std::string_view value)
+    {
+        constexpr std::string_view name = "utf-8";
+
+        return value.size() == name.size()
+            && std::equal (value.begin(), value.end(), name.begin(),
+                           [] (char a, char b) { return (a >= 'A' && a <= 'Z' ? (char) (a - 'A' + 'a') : a) == b; });
     }
 
     void appendUtf8 (std::string& out, juce::juce_wchar c)
@@ -312,11 +328,11 @@ bool StateXmlReader::readDeclaration()
         if (end == std::string_view::npos)
             return false;
 
-        const auto value = toString (text.substr (position + 1, end - position - 1));
+        const auto value = text.substr (position + 1, end - position - 1);
         position = end + 1;
 
-        const bool valid = index == 0 ? value.startsWith ("1.") && value.length() > 2 && value.substring (2).containsOnly ("0123456789")
-                         : index == 1 ? value.equalsIgnoreCase ("UTF-8")
+        const bool valid = index == 0 ? isXmlVersion (value)
+                         : index == 1 ? isUtf8EncodingName (value)
                                       : value == "yes" || value == "no";
         if (! valid)
             return false;

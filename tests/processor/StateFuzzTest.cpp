@@ -472,7 +472,8 @@ private:
     {
         c.declaration = pick ({ "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>", "<?xml encoding=\"UTF-8\"?>",
                                 "<?xml version=\"2.0\"?>", "<?xml version=\"1.0\" encoding=\"UTF-8\" version=\"1.0\"?>",
-                                "<?xml-stylesheet href=\"a\"?>", "\xef\xbb\xbf<?xml version=\"1.0\"?>" });
+                                "<?xml-stylesheet href=\"a\"?>", "\xef\xbb\xbf<?xml version=\"1.0\"?>",
+                                "<?xml version=\"1.0\" encoding=\"UTF-\xe2\"?>" });
         return false;
     }
 
