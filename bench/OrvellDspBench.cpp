@@ -1,8 +1,12 @@
-// Cost of the filter engine on the audio thread, per stereo input frame.
+// Cost of the filter engine on the audio thread.
 //
-// Run a Release build: build/<dir>/bench/orvell_dsp_bench
-// Targets: at most 40 ns per stereo frame at 48 kHz, at most 20 us per design, and silence after a
-// loud passage no slower than signal.
+// Run a Release build pinned to one core, several times, and quote the medians:
+//   taskset -c 14 build/<dir>/bench/orvell_dsp_bench --benchmark_repetitions=7 --benchmark_report_aggregates_only=true
+// Every processing benchmark reports `frame` (seconds per input frame of all its channels, so 20n is
+// 20 ns) and `cpu` (seconds of CPU per second of audio, so 1m is 1 ms per second).
+// Targets, stereo: at most 25 ns per frame at 44.1 and 48 kHz (28 with a redesign in every block),
+// no more CPU per second of audio at 88.2 to 192 kHz than at 48 kHz, at most 20 us per design, and
+// silence after a loud passage no slower than signal.
 
 #include "dsp/OrvellDsp.h"
 
@@ -14,14 +18,20 @@
 namespace
 {
     constexpr int blockLength = 512;
-    constexpr int numChannels = 2;
+    constexpr int stereo = 2;
 
-    /** A prepared stereo engine with a 512-sample block of noise-like programme material. */
+    /** A prepared engine with a 512-sample block of noise-like programme material per channel. */
+    template <typename Sample>
     struct Rig
     {
-        explicit Rig (double sampleRate)
-            : engine (nullptr), left (blockLength), right (blockLength), sourceLeft (blockLength), sourceRight (blockLength)
+        Rig (double sampleRate, int numChannels)
+            : engine (nullptr),
+              channels ((size_t) numChannels, std::vector<Sample> (blockLength)),
+              sources ((size_t) numChannels, std::vector<Sample> (blockLength))
         {
+            for (auto& channel : channels)
+                pointers.push_back (channel.data());
+
             engine.prepare (sampleRate, blockLength, numChannels, numChannels);
             engine.setParameter (TWK::OrvellDsp::lowCutParameter, 3.0f);
             engine.setParameter (TWK::OrvellDsp::hiCutParameter, 6.0f);
@@ -33,25 +43,25 @@ namespace
         {
             unsigned state = 12345u;
 
-            for (int n = 0; n < blockLength; ++n)
+            for (size_t c = 0; c < sources.size(); ++c)
             {
-                state = state * 1664525u + 1013904223u;
-                sourceLeft[(size_t) n] = (float) (amplitude * ((state >> 8) * (2.0 / 16777216.0) - 1.0));
-                sourceRight[(size_t) n] = (float) (amplitude * std::sin (0.05 * n));
+                for (int n = 0; n < blockLength; ++n)
+                {
+                    state = state * 1664525u + 1013904223u;
+                    const double noise = (state >> 8) * (2.0 / 16777216.0) - 1.0;
+                    const double sine = std::sin (0.05 * (double) (n * (int) (c + 1)));
+                    sources[c][(size_t) n] = (Sample) (amplitude * (c % 2 == 0 ? noise : sine));
+                }
             }
         }
 
-        /** The block is processed in place: start every block from the same input. */
-        void refill()
-        {
-            left = sourceLeft;
-            right = sourceRight;
-        }
-
+        /** The block is processed in place: every block starts from the same input. */
         void processBlock()
         {
-            refill();
-            engine.process (blockLength, channels, channels);
+            for (size_t c = 0; c < channels.size(); ++c)
+                channels[c] = sources[c];
+
+            engine.process (blockLength, pointers.data(), pointers.data());
         }
 
         void runFor (double samples)
@@ -61,69 +71,77 @@ namespace
         }
 
         TWK::OrvellDsp engine;
-        std::vector<float> left, right, sourceLeft, sourceRight;
-        float* channels[numChannels] { left.data(), right.data() };
+        std::vector<std::vector<Sample>> channels, sources;
+        std::vector<Sample*> pointers;
     };
 
-    void reportPerFrame (benchmark::State& state)
+    void reportCost (benchmark::State& state, double sampleRate)
     {
-        state.counters["per_frame"] = benchmark::Counter ((double) blockLength,
-                                                          benchmark::Counter::kIsIterationInvariantRate
-                                                              | benchmark::Counter::kInvert);
+        const auto perUnit = benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert;
+        state.counters["frame"] = benchmark::Counter ((double) blockLength, perUnit);
+        state.counters["cpu"] = benchmark::Counter ((double) blockLength / sampleRate, perUnit);
     }
 
-    void processSteady (benchmark::State& state)
+    template <typename Sample>
+    void timeBlocks (benchmark::State& state, Rig<Sample>& rig, bool redesignEveryBlock)
     {
-        Rig rig ((double) state.range (0));
-
-        for (auto _ : state)
-        {
-            rig.processBlock();
-            benchmark::ClobberMemory();
-        }
-
-        reportPerFrame (state);
-    }
-
-    void processWithRedesignEveryBlock (benchmark::State& state)
-    {
-        Rig rig ((double) state.range (0));
         int lowCut = 0;
 
         for (auto _ : state)
         {
-            lowCut = (lowCut + 1) % TWK::OrvellDsp::numLowCutChoices;
-            rig.engine.setParameter (TWK::OrvellDsp::lowCutParameter, (float) lowCut);
+            if (redesignEveryBlock)
+            {
+                lowCut = (lowCut + 1) % TWK::OrvellDsp::numLowCutChoices;
+                rig.engine.setParameter (TWK::OrvellDsp::lowCutParameter, (float) lowCut);
+            }
+
             rig.processBlock();
             benchmark::ClobberMemory();
         }
 
-        reportPerFrame (state);
+        reportCost (state, rig.engine.sampleRate);
+    }
+
+    void processSteady (benchmark::State& state)
+    {
+        Rig<float> rig ((double) state.range (0), stereo);
+        timeBlocks (state, rig, false);
+    }
+
+    void processWithRedesignEveryBlock (benchmark::State& state)
+    {
+        Rig<float> rig ((double) state.range (0), stereo);
+        timeBlocks (state, rig, true);
     }
 
     void processSilenceAfterLoudSignal (benchmark::State& state)
     {
         const double sampleRate = (double) state.range (0);
-        Rig rig (sampleRate);
+        Rig<float> rig (sampleRate, stereo);
         rig.fill (1.0);
         rig.runFor (sampleRate);
         rig.fill (0.0);
         // Long enough for the slowest tail (the 3 Hz low-cut pole) to decay past the normal range.
         rig.runFor (90.0 * sampleRate);
+        timeBlocks (state, rig, false);
+    }
 
-        for (auto _ : state)
-        {
-            rig.processBlock();
-            benchmark::ClobberMemory();
-        }
+    void processChannels (benchmark::State& state)
+    {
+        Rig<float> rig (48000.0, (int) state.range (0));
+        timeBlocks (state, rig, false);
+    }
 
-        reportPerFrame (state);
+    void processDoubleSteady (benchmark::State& state)
+    {
+        Rig<double> rig (48000.0, stereo);
+        timeBlocks (state, rig, false);
     }
 
     void designFilter (benchmark::State& state)
     {
         TWK::OrvellDsp engine (nullptr);
-        engine.prepare (48000.0, blockLength, numChannels, numChannels);
+        engine.prepare (48000.0, blockLength, stereo, stereo);
         int combination = 0;
 
         for (auto _ : state)
@@ -133,9 +151,17 @@ namespace
             benchmark::DoNotOptimize (engine.pendingCoefficients);
         }
     }
+
+    void everyRate (benchmark::internal::Benchmark* b)
+    {
+        for (const int rate : { 44100, 48000, 88200, 96000, 176400, 192000 })
+            b->Arg (rate);
+    }
 } // namespace
 
-BENCHMARK (processSteady)->Arg (48000)->Arg (96000)->Arg (192000);
-BENCHMARK (processWithRedesignEveryBlock)->Arg (48000)->Arg (96000)->Arg (192000);
-BENCHMARK (processSilenceAfterLoudSignal)->Arg (48000);
+BENCHMARK (processSteady)->Apply (everyRate);
+BENCHMARK (processWithRedesignEveryBlock)->Apply (everyRate);
+BENCHMARK (processSilenceAfterLoudSignal)->Arg (48000)->Arg (192000);
+BENCHMARK (processChannels)->Arg (1)->Arg (8);
+BENCHMARK (processDoubleSteady);
 BENCHMARK (designFilter)->Unit (benchmark::kMicrosecond);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -50,41 +51,37 @@ public:
         writeIndex[c] = (i + 1 == length) ? 0 : i + 1;
     }
 
-    /** pushAndReadDelayed for numSamples samples in a row. */
+    /** pushAndReadDelayed for numSamples samples in a row. x and delayed must not overlap. */
     void pushBlock (int c, const double* x, double* delayed, int numSamples) noexcept
     {
-        int i = writeIndex[c];
-        double* ring = data[c];
-
-        for (int n = 0; n < numSamples; ++n)
-        {
-            delayed[n] = ring[i + length];
-            ring[i] = x[n];
-            ring[i + length] = x[n];
-            i = (i + 1 == length) ? 0 : i + 1;
-        }
-
-        writeIndex[c] = i;
+        const int fromRing = std::min (numSamples, length);
+        std::copy (lastSamples (c), lastSamples (c) + fromRing, delayed);
+        std::copy (x, x + (numSamples - fromRing), delayed + fromRing);
+        pushBlock (c, x, numSamples);
     }
 
-    /** Writes numSamples samples in a row. */
+    /** Writes numSamples samples in a row. Only the last length of them survive, so only those
+        are written, where single writes would have left them. */
     void pushBlock (int c, const double* x, int numSamples) noexcept
     {
-        int i = writeIndex[c];
-        double* ring = data[c];
+        if (numSamples <= 0 || length <= 0)
+            return;
 
-        for (int n = 0; n < numSamples; ++n)
-        {
-            ring[i] = x[n];
-            ring[i + length] = x[n];
-            i = (i + 1 == length) ? 0 : i + 1;
-        }
+        const int kept = std::min (numSamples, length);
+        const double* tail = x + (numSamples - kept);
+        const int first = (int) (((long long) writeIndex[c] + numSamples - kept) % length);
+        const int beforeWrap = std::min (kept, length - first);
 
-        writeIndex[c] = i;
+        writeTwice (c, first, tail, beforeWrap);
+        writeTwice (c, 0, tail + beforeWrap, kept - beforeWrap);
+        writeIndex[c] = (int) (((long long) writeIndex[c] + numSamples) % length);
     }
 
     /** The length - 1 samples before the next write on channel c, oldest first. */
     const double* recentHistory (int c) const noexcept { return data[c] + writeIndex[c] + 1; }
+
+    /** The length samples before the next write on channel c, oldest first. */
+    const double* lastSamples (int c) const noexcept { return data[c] + writeIndex[c]; }
 
     int numChannels = 0;
     int length = 0;
@@ -93,6 +90,12 @@ public:
     std::unique_ptr<DelayBuffer> retired;
 
 private:
+    void writeTwice (int c, int position, const double* x, int count) noexcept
+    {
+        std::copy (x, x + count, data[c] + position);
+        std::copy (x, x + count, data[c] + position + length);
+    }
+
     std::vector<double> storage;
 
     DelayBuffer (const DelayBuffer&) = delete;

@@ -3,165 +3,469 @@
 #include <algorithm>
 
 // The lane loop is built three times where the compiler can, for the baseline, for AVX2 and for
-// AVX-512 (whose 32 vector registers hold every coefficient and state of the cascades at once),
-// and the loader picks the one the processor runs. The arithmetic is the same in all three:
-// -ffp-contract=off keeps the multiplies and adds unfused.
+// AVX-512, and the loader picks the one the processor runs. The arithmetic may differ between them
+// in its last bits: only the builds with fused multiply-adds fuse them.
 #if defined(__GNUC__) && defined(__x86_64__) && ! defined(__clang__) && defined(__ELF__)
  #define ORVELL_LANE_CLONES __attribute__ ((target_clones ("arch=x86-64-v4", "arch=x86-64-v3", "default")))
 #else
  #define ORVELL_LANE_CLONES
 #endif
 
+// Every helper below is inlined into filterPair, so that each of its builds runs them with its own
+// instruction set.
+#define ORVELL_LANE_INLINE [[gnu::always_inline]] inline
+
 namespace TWK::LaneLoop
 {
 
+void layOutUpsampler (const double (&phases)[OrvellDsp::maxOversampling][OrvellDsp::upsamplerTaps], int os,
+                      UpsamplerLanes& lanes) noexcept
+{
+    for (int j = 0; j < OrvellDsp::upsamplerTaps; ++j)
+        for (int lane = 0; lane < upsamplerLanes; ++lane)
+            lanes[j][lane] = phases[(lane / 2) % os][j];
+}
+
 namespace
 {
-    using LaneBits = long long __attribute__ ((vector_size (4 * sizeof (double))));
+    using UpsamplerVector = double __attribute__ ((vector_size (upsamplerLanes * sizeof (double))));
+    using Skew = double __attribute__ ((vector_size (8 * sizeof (double))));
+    using LaneBits = long long __attribute__ ((vector_size (8 * sizeof (double))));
+    using Quad = double __attribute__ ((vector_size (4 * sizeof (double))));
+    using QuadBits = long long __attribute__ ((vector_size (4 * sizeof (double))));
 
-    constexpr LaneBits fadedInLanes = { 1, 1, 3, 3 };      // shuffle: each channel's fading-in lane
-    constexpr LaneBits fadingOutLanes = { -1, 0, -1, 0 };  // mask: keep the fading-out lanes only
+    constexpr int S = OrvellDsp::numSections;
 
-    /** The lane loop for one oversampling factor, known at compile time so that the phases of
-        a group unroll into straight code. */
-    template <int os>
-    [[gnu::always_inline]] inline void filterPairOversampled (const PairPass& pass, PairState& state) noexcept
+    /** Per channel of the pair: the crossfaded sub-sample 0 of every input sample. */
+    using Filtered = double[2][maxPassSteps];
+
+    // The upsampler fills four vectors at a time: enough independent sums to keep the processor's
+    // multiply-add units busy.
+    constexpr int vectorsPerGroup = 4;
+    constexpr int stepsPerGroup = vectorsPerGroup * upsamplerLanes / 2;
+
+    template <typename Vector>
+    ORVELL_LANE_INLINE Vector load (const double* source) noexcept
     {
-        constexpr int S = OrvellDsp::numSections;
-        constexpr int G = samplesPerUpsamplerGroup;
+        Vector v;
+        __builtin_memcpy (&v, source, sizeof (Vector));
+        return v;
+    }
 
+    template <typename Vector>
+    ORVELL_LANE_INLINE void store (double* destination, const Vector& v) noexcept
+    {
+        __builtin_memcpy (destination, &v, sizeof (Vector));
+    }
+
+    //==============================================================================================
+    /** Three biquads in transposed direct form II, one cascade per lane. */
+    template <typename Lanes>
+    struct Cascade
+    {
         Lanes b0[S], b1[S], a1[S], b2[S], a2[S];
+        Lanes s1[S], s2[S];
 
-        auto loadCoefficients = [&] (const OrvellDsp::CoefficientSet& fadingOut, const OrvellDsp::CoefficientSet& fadingIn)
+        /** Each state is summed so that the output of a section reaches its next state through a
+            single multiply-add, the shortest chain from one step to the next. */
+        ORVELL_LANE_INLINE Lanes run (Lanes x) noexcept
+        {
+            #pragma GCC unroll 3
+            for (int i = 0; i < S; ++i)
+            {
+                const Lanes y = b0[i] * x + s1[i];
+                s1[i] = (b1[i] * x + s2[i]) - a1[i] * y;
+                s2[i] = b2[i] * x - a2[i] * y;
+                x = y;
+            }
+
+            return x;
+        }
+    };
+
+    /** Both channels through the next cascade alone, its three sections skewed by two steps
+        each: on iteration k, lanes 2 i and 2 i + 1 run section i of step k - 2 i on the left and
+        the right channel, fed by what section i - 1 gave two iterations before. One vector
+        operation thus serves all three sections, and moving the outputs across the lanes, which
+        takes longer than a multiply-add, stays off the chain from one step to the next. The last
+        iterations of a pass drain the pipeline. */
+    template <int os>
+    struct SettledPair
+    {
+        static constexpr int skew = 2;
+        static constexpr int delay = skew * (S - 1);   // iterations from a step's input to its output
+        static constexpr LaneBits lagOfLane = { 0, 0, skew, skew, 2 * skew, 2 * skew, 3 * skew, 3 * skew };
+        static constexpr LaneBits feedLanes = { 8, 9, 0, 1, 2, 3, 6, 7 };  // shuffle: input, then each section's output moved on
+
+        ORVELL_LANE_INLINE SettledPair (const PairPass& p, Filtered& f) noexcept
+            : pass (p), filtered (f), numSteps (p.numSamples * os)
+        {
+            const auto& state = *pass.nextState;
+            const int first = pass.channel;
+            const int second = pass.numChannels > 1 ? first + 1 : first;
+
+            #pragma GCC unroll 3
+            for (int i = 0; i < S; ++i)
+            {
+                const auto& k = (*pass.next)[(size_t) i];
+                b0[2 * i] = b0[2 * i + 1] = k[OrvellDsp::b0];
+                b1[2 * i] = b1[2 * i + 1] = k[OrvellDsp::b1];
+                a1[2 * i] = a1[2 * i + 1] = k[OrvellDsp::a1];
+                b2[2 * i] = b2[2 * i + 1] = k[OrvellDsp::b2];
+                a2[2 * i] = a2[2 * i + 1] = k[OrvellDsp::a2];
+                s1[2 * i] = state[i][first][0];
+                s1[2 * i + 1] = state[i][second][0];
+                s2[2 * i] = state[i][first][1];
+                s2[2 * i + 1] = state[i][second][1];
+            }
+        }
+
+        template <bool everySectionRuns>
+        ORVELL_LANE_INLINE void iterate (int k, Skew input) noexcept
+        {
+            const Skew x = __builtin_shuffle (twoBack, input, feedLanes);
+            const Skew y = b0 * x + s1;
+            const Skew nextS1 = (b1 * x + s2) - a1 * y;
+            const Skew nextS2 = b2 * x - a2 * y;
+            twoBack = oneBack;
+            oneBack = y;
+
+            if constexpr (everySectionRuns)
+            {
+                s1 = nextS1;
+                s2 = nextS2;
+            }
+            else
+            {
+                const LaneBits lag = k - lagOfLane;
+                const LaneBits runs = (lag >= 0) & (lag < numSteps);
+                s1 = runs ? nextS1 : s1;
+                s2 = runs ? nextS2 : s2;
+            }
+
+            const int step = k - delay;
+
+            if (step >= 0 && step % os == 0)
+            {
+                filtered[0][step / os] = y[2 * (S - 1)];
+                filtered[1][step / os] = y[2 * (S - 1) + 1];
+            }
+        }
+
+        ORVELL_LANE_INLINE void step (int k, const double* upsampled) noexcept
+        {
+            const Skew input = { upsampled[0], upsampled[1] };
+
+            if (k < delay)
+                iterate<false> (k, input);
+            else
+                iterate<true> (k, input);
+        }
+
+        ORVELL_LANE_INLINE void finish() noexcept
+        {
+            for (int k = numSteps; k < numSteps + delay; ++k)
+                iterate<false> (k, Skew {});
+        }
+
+        ORVELL_LANE_INLINE void save() noexcept
+        {
+            auto& state = *pass.nextState;
+
+            for (int ch = 0; ch < pass.numChannels; ++ch)
+            {
+                for (int i = 0; i < S; ++i)
+                {
+                    state[i][pass.channel + ch][0] = s1[2 * i + ch];
+                    state[i][pass.channel + ch][1] = s2[2 * i + ch];
+                }
+            }
+        }
+
+        const PairPass& pass;
+        Filtered& filtered;
+        const int numSteps;
+        Skew b0 {}, b1 {}, a1 {}, b2 {}, a2 {}, s1 {}, s2 {}, oneBack {}, twoBack {};
+    };
+
+    /** Lanes 0 and 2 hold the fading-out cascade of the two channels, lanes 1 and 3 the fading-in
+        one; their outputs are crossfaded on every output step. */
+    template <int os>
+    struct FadingPair
+    {
+        static constexpr QuadBits fadedInLanes = { 1, 1, 3, 3 };      // shuffle: each channel's fading-in lane
+        static constexpr QuadBits fadingOutLanes = { -1, 0, -1, 0 };  // mask: keep the fading-out lanes only
+
+        ORVELL_LANE_INLINE FadingPair (const PairPass& p, Filtered& f) noexcept
+            : pass (p), filtered (f), second (p.numChannels > 1 ? p.channel + 1 : p.channel)
+        {
+            loadCoefficients (*pass.current, *pass.next);
+            const auto& out = *pass.currentState;
+            const auto& in = *pass.nextState;
+            const int first = pass.channel;
+
+            #pragma GCC unroll 3
+            for (int i = 0; i < S; ++i)
+            {
+                cascade.s1[i] = Quad { out[i][first][0], in[i][first][0], out[i][second][0], in[i][second][0] };
+                cascade.s2[i] = Quad { out[i][first][1], in[i][first][1], out[i][second][1], in[i][second][1] };
+            }
+        }
+
+        ORVELL_LANE_INLINE void loadCoefficients (const OrvellDsp::CoefficientSet& fadingOut,
+                                                  const OrvellDsp::CoefficientSet& fadingIn) noexcept
         {
             #pragma GCC unroll 3
             for (int i = 0; i < S; ++i)
             {
                 const auto& out = fadingOut[(size_t) i];
                 const auto& in = fadingIn[(size_t) i];
-                b0[i] = Lanes { out[OrvellDsp::b0], in[OrvellDsp::b0], out[OrvellDsp::b0], in[OrvellDsp::b0] };
-                b1[i] = Lanes { out[OrvellDsp::b1], in[OrvellDsp::b1], out[OrvellDsp::b1], in[OrvellDsp::b1] };
-                a1[i] = Lanes { out[OrvellDsp::a1], in[OrvellDsp::a1], out[OrvellDsp::a1], in[OrvellDsp::a1] };
-                b2[i] = Lanes { out[OrvellDsp::b2], in[OrvellDsp::b2], out[OrvellDsp::b2], in[OrvellDsp::b2] };
-                a2[i] = Lanes { out[OrvellDsp::a2], in[OrvellDsp::a2], out[OrvellDsp::a2], in[OrvellDsp::a2] };
+                cascade.b0[i] = Quad { out[OrvellDsp::b0], in[OrvellDsp::b0], out[OrvellDsp::b0], in[OrvellDsp::b0] };
+                cascade.b1[i] = Quad { out[OrvellDsp::b1], in[OrvellDsp::b1], out[OrvellDsp::b1], in[OrvellDsp::b1] };
+                cascade.a1[i] = Quad { out[OrvellDsp::a1], in[OrvellDsp::a1], out[OrvellDsp::a1], in[OrvellDsp::a1] };
+                cascade.b2[i] = Quad { out[OrvellDsp::b2], in[OrvellDsp::b2], out[OrvellDsp::b2], in[OrvellDsp::b2] };
+                cascade.a2[i] = Quad { out[OrvellDsp::a2], in[OrvellDsp::a2], out[OrvellDsp::a2], in[OrvellDsp::a2] };
             }
-        };
-
-        loadCoefficients (*pass.current, *pass.next);
-
-        Lanes s1[S], s2[S];
-
-        #pragma GCC unroll 3
-        for (int i = 0; i < S; ++i)
-        {
-            s1[i] = state.s1[i];
-            s2[i] = state.s2[i];
         }
 
-        // All phases of a few input samples in one vector per channel and sample, each summed
-        // over the taps in order.
-        auto upsample = [&pass] (int group, Lanes (&upsampled)[2][G])
+        /** The faded-in cascade carries on as the fading-out one; the new one starts at rest. */
+        ORVELL_LANE_INLINE void takeUp() noexcept
         {
-            for (int ch = 0; ch < 2; ++ch)
+            #pragma GCC unroll 3
+            for (int i = 0; i < S; ++i)
             {
-                const double* x = pass.signal[ch] + historyLength + group;
+                cascade.s1[i] = (Quad) ((QuadBits) __builtin_shuffle (cascade.s1[i], fadedInLanes) & fadingOutLanes);
+                cascade.s2[i] = (Quad) ((QuadBits) __builtin_shuffle (cascade.s2[i], fadedInLanes) & fadingOutLanes);
+            }
 
-                for (int q = 0; q < G; ++q)
-                    upsampled[ch][q] = Lanes {};
+            loadCoefficients (*pass.next, *pass.pending);
+        }
 
-                for (int j = 0; j < OrvellDsp::upsamplerTaps; ++j)
+        ORVELL_LANE_INLINE void step (int k, const double* upsampled) noexcept
+        {
+            if (k == pass.takeUpStep)
+                takeUp();
+
+            const Quad y = cascade.run (Quad { upsampled[0], upsampled[0], upsampled[1], upsampled[1] });
+
+            if (k % os == 0)
+            {
+                const double position = pass.fade[k];
+                filtered[0][k / os] = y[0] + (y[1] - y[0]) * position;
+                filtered[1][k / os] = y[2] + (y[3] - y[2]) * position;
+            }
+        }
+
+        ORVELL_LANE_INLINE void finish() noexcept {}
+
+        ORVELL_LANE_INLINE void save() noexcept
+        {
+            auto& out = *pass.currentState;
+            auto& in = *pass.nextState;
+
+            for (int ch = 0; ch < pass.numChannels; ++ch)
+            {
+                for (int i = 0; i < S; ++i)
                 {
-                    Lanes tap;
-                    __builtin_memcpy (&tap, pass.taps[j], sizeof (tap));
-
-                    #pragma GCC unroll 4
-                    for (int q = 0; q < G; ++q)
-                        upsampled[ch][q] += tap * x[q - j];
+                    out[i][pass.channel + ch][0] = cascade.s1[i][2 * ch];
+                    out[i][pass.channel + ch][1] = cascade.s2[i][2 * ch];
+                    in[i][pass.channel + ch][0] = cascade.s1[i][2 * ch + 1];
+                    in[i][pass.channel + ch][1] = cascade.s2[i][2 * ch + 1];
                 }
             }
-        };
+        }
 
-        int step = 0;
-        Lanes upsampled[2][G], ahead[2][G] = {};
-        upsample (0, upsampled);
+        const PairPass& pass;
+        Filtered& filtered;
+        const int second;
+        Cascade<Quad> cascade;
+    };
 
-        // The upsampler runs one group ahead of the cascades: its long chains of sums over the taps
-        // do not depend on the cascades, and written before the cascade steps that it overlaps,
-        // they enter the processor early enough for it to run both at once.
-        for (int group = 0; group < pass.numSamples; group += G)
+    //==============================================================================================
+    /** The pair's signal with every sample repeated os times, left and right interleaved, so that
+        a vector of it lines up with a vector of upsampler taps. */
+    template <int os>
+    ORVELL_LANE_INLINE void spread (const PairPass& pass, double* spreadSignal) noexcept
+    {
+        const double* left = pass.signal[0];
+        const double* right = pass.signal[1];
+        const int count = historyLength + pass.numSamples + readAhead;
+
+        for (int n = 0; n < count; ++n)
         {
-            if (group + G < pass.numSamples)
-                upsample (group + G, ahead);
-
-            const int groupLength = std::min (G, pass.numSamples - group);
-
-            for (int q = 0; q < groupLength; ++q)
+            #pragma GCC unroll 4
+            for (int r = 0; r < os; ++r)
             {
-                #pragma GCC unroll 4
-                for (int p = 0; p < os; ++p, ++step)
-                {
-                    if (step == pass.takeUpStep)
-                    {
-                        // The faded-in cascade carries on as the fading-out one; the new one starts at rest.
-                        #pragma GCC unroll 3
-                        for (int i = 0; i < S; ++i)
-                        {
-                            s1[i] = (Lanes) ((LaneBits) __builtin_shuffle (s1[i], fadedInLanes) & fadingOutLanes);
-                            s2[i] = (Lanes) ((LaneBits) __builtin_shuffle (s2[i], fadedInLanes) & fadingOutLanes);
-                        }
-
-                        loadCoefficients (*pass.next, *pass.pending);
-                    }
-
-                    const double u0 = upsampled[0][q][p], u1 = upsampled[1][q][p];
-                    Lanes x = { u0, u0, u1, u1 };
-
-                    // Transposed direct form II, in the plain order of its three equations, so that
-                    // every lane rounds exactly like a sample-by-sample cascade.
-                    #pragma GCC unroll 3
-                    for (int i = 0; i < S; ++i)
-                    {
-                        const Lanes y = b0[i] * x + s1[i];
-                        s1[i] = b1[i] * x - a1[i] * y + s2[i];
-                        s2[i] = b2[i] * x - a2[i] * y;
-                        x = y;
-                    }
-
-                    if (p == 0)
-                    {
-                        const double position = pass.fade[step];
-                        pass.filtered[0][group + q] = x[0] + (x[1] - x[0]) * position;
-                        pass.filtered[1][group + q] = x[2] + (x[3] - x[2]) * position;
-                    }
-                }
+                spreadSignal[2 * (n * os + r)] = left[n];
+                spreadSignal[2 * (n * os + r) + 1] = right[n];
             }
+        }
+    }
+
+    /** The upsampler's sums for stepsPerGroup oversampled steps of both channels from
+        firstSample on, interleaved, added up one pair of taps at a time. Each lane sums its even
+        and its odd taps apart, which halves the chain of dependent sums. */
+    template <int os>
+    struct UpsamplerGroup
+    {
+        static constexpr int samplesPerVector = upsamplerLanes / (2 * os);
+        static constexpr int stride = 2 * os;
+        static constexpr int lastTap = OrvellDsp::upsamplerTaps - 1;
+        static constexpr int tapPairs = lastTap / 2;
+
+        ORVELL_LANE_INLINE UpsamplerGroup (const double* spreadSignal, const UpsamplerLanes& upsampler, int firstSample) noexcept
+            : taps (upsampler), newest (spreadSignal + (historyLength + firstSample) * stride)
+        {
+        }
+
+        /** Taps 2 pair and 2 pair + 1. */
+        ORVELL_LANE_INLINE void addTaps (int pair) noexcept
+        {
+            const int j = 2 * pair;
+            const auto evenTap = load<UpsamplerVector> (taps[j]);
+            const auto oddTap = load<UpsamplerVector> (taps[j + 1]);
 
             #pragma GCC unroll 4
-            for (int q = 0; q < G; ++q)
+            for (int v = 0; v < vectorsPerGroup; ++v)
             {
-                upsampled[0][q] = ahead[0][q];
-                upsampled[1][q] = ahead[1][q];
+                const double* x = newest + (v * samplesPerVector - j) * stride;
+                even[v] += evenTap * load<UpsamplerVector> (x);
+                odd[v] += oddTap * load<UpsamplerVector> (x - stride);
             }
         }
 
-        #pragma GCC unroll 3
-        for (int i = 0; i < S; ++i)
+        /** Adds the last tap and writes the group's steps. */
+        ORVELL_LANE_INLINE void finish (double* steps) noexcept
         {
-            state.s1[i] = s1[i];
-            state.s2[i] = s2[i];
+            const auto tap = load<UpsamplerVector> (taps[lastTap]);
+
+            #pragma GCC unroll 4
+            for (int v = 0; v < vectorsPerGroup; ++v)
+            {
+                const double* x = newest + (v * samplesPerVector - lastTap) * stride;
+                store (steps + v * upsamplerLanes, (even[v] + tap * load<UpsamplerVector> (x)) + odd[v]);
+            }
+        }
+
+        const UpsamplerLanes& taps;
+        const double* newest;
+        UpsamplerVector even[vectorsPerGroup] {}, odd[vectorsPerGroup] {};
+    };
+
+    static_assert (UpsamplerGroup<4>::tapPairs <= stepsPerGroup, "a group's steps add up the next group's taps");
+
+    /** At oversampling 1 the upsampler is a delay of upsamplerDelay samples: its other taps lie
+        below 1e-16. */
+    template <typename Pass>
+    ORVELL_LANE_INLINE void runDelayed (const PairPass& pass, Pass& lanes) noexcept
+    {
+        const double* left = pass.signal[0] + historyLength - upsamplerDelay;
+        const double* right = pass.signal[1] + historyLength - upsamplerDelay;
+
+        for (int n = 0; n < pass.numSamples; ++n)
+        {
+            const double delayed[] = { left[n], right[n] };
+            lanes.step (n, delayed);
+        }
+    }
+
+    /** The upsampler runs one group ahead of the cascades, a pair of its taps between two
+        cascade steps: its sums do not depend on the cascades, and interleaved with them, they
+        let the processor run both at once. */
+    template <int os, typename Pass>
+    ORVELL_LANE_INLINE void runUpsampled (const PairPass& pass, const double* spreadSignal, Pass& lanes) noexcept
+    {
+        using Group = UpsamplerGroup<os>;
+        constexpr int samplesPerGroup = stepsPerGroup / os;
+        const int numGroups = (pass.numSamples + samplesPerGroup - 1) / samplesPerGroup;
+        const int numSteps = pass.numSamples * os;
+
+        alignas (64) double steps[maxPassSteps * 2];
+
+        {
+            Group first (spreadSignal, *pass.upsampler, 0);
+
+            for (int pair = 0; pair < Group::tapPairs; ++pair)
+                first.addTaps (pair);
+
+            first.finish (steps);
+        }
+
+        for (int group = 0; group + 1 < numGroups; ++group)
+        {
+            Group ahead (spreadSignal, *pass.upsampler, (group + 1) * samplesPerGroup);
+            const int firstStep = group * stepsPerGroup;
+
+            #pragma GCC unroll 4
+            for (int q = 0; q < stepsPerGroup; ++q)
+            {
+                if (q < Group::tapPairs)
+                    ahead.addTaps (q);
+
+                lanes.step (firstStep + q, steps + 2 * (firstStep + q));
+            }
+
+            ahead.finish (steps + 2 * (firstStep + stepsPerGroup));
+        }
+
+        for (int k = (numGroups - 1) * stepsPerGroup; k < numSteps; ++k)
+            lanes.step (k, steps + 2 * k);
+    }
+
+    /** The output: the dry signal, crossfaded to the filtered one by the power switch's mix. */
+    ORVELL_LANE_INLINE void mixOutput (const PairPass& pass, const Filtered& filtered) noexcept
+    {
+        for (int ch = 0; ch < pass.numChannels; ++ch)
+        {
+            const double* dry = pass.dry[ch];
+            double* out = pass.output[ch];
+
+            for (int n = 0; n < pass.numSamples; ++n)
+                out[n] = dry[n] + (filtered[ch][n] - dry[n]) * pass.mix[n];
+        }
+    }
+
+    template <int os, typename Pass>
+    ORVELL_LANE_INLINE void run (const PairPass& pass) noexcept
+    {
+        alignas (64) Filtered filtered;
+        Pass lanes (pass, filtered);
+
+        if constexpr (os == 1)
+        {
+            runDelayed (pass, lanes);
+        }
+        else
+        {
+            alignas (64) double spreadSignal[(historyLength + maxPassSteps / os + readAhead) * 2 * os];
+            spread<os> (pass, spreadSignal);
+            runUpsampled<os> (pass, spreadSignal, lanes);
+        }
+
+        lanes.finish();
+        lanes.save();
+        mixOutput (pass, filtered);
+    }
+
+    template <template <int> class Pass>
+    ORVELL_LANE_INLINE void runAtFactor (const PairPass& pass) noexcept
+    {
+        switch (pass.oversampling)
+        {
+            case 4:  run<4, Pass<4>> (pass); break;
+            case 2:  run<2, Pass<2>> (pass); break;
+            default: run<1, Pass<1>> (pass); break;
         }
     }
 } // namespace
 
 ORVELL_LANE_CLONES
-void filterPair (const PairPass& pass, PairState& state) noexcept
+void filterPair (const PairPass& pass) noexcept
 {
-    switch (pass.oversampling)
-    {
-        case 4:  filterPairOversampled<4> (pass, state); break;
-        case 2:  filterPairOversampled<2> (pass, state); break;
-        default: filterPairOversampled<1> (pass, state); break;
-    }
+    if (pass.fade == nullptr)
+        runAtFactor<SettledPair> (pass);
+    else
+        runAtFactor<FadingPair> (pass);
 }
 
 } // namespace TWK::LaneLoop

@@ -8,39 +8,53 @@ namespace TWK::LaneLoop
 /** Input samples before the new ones that the upsampler reads. */
 constexpr int historyLength = OrvellDsp::upsamplerTaps - 1;
 
-/** Input samples whose phases are upsampled together; the signal of a pass must hold this many
-    readable samples beyond its end. */
-constexpr int samplesPerUpsamplerGroup = 4;
+/** The upsampler's delay in input samples: its centre tap. */
+constexpr int upsamplerDelay = historyLength / 2;
 
-/** Four lanes: two channels times the fading-out and the fading-in cascade. */
-using Lanes = double __attribute__ ((vector_size (4 * sizeof (double))));
+/** The most oversampled steps one pass takes: 256 / oversampling input samples. */
+constexpr int maxPassSteps = 256;
+
+/** Input samples beyond the end of a pass that the upsampler reads; it works in groups of up to
+    this many, and the steps it computes past the end are dropped. */
+constexpr int readAhead = 8;
+
+/** Doubles in one vector of the upsampler: interleaved pairs of left and right, one pair per
+    oversampled step. */
+constexpr int upsamplerLanes = 8;
+
+/** The upsampler's taps as the lane loop reads them: per tap, one coefficient per lane, the one
+    of the phase that the lane's step belongs to. */
+using UpsamplerLanes = double[OrvellDsp::upsamplerTaps][upsamplerLanes];
+
+/** Lays phases (rows 0 to os - 1) out for the factor os. */
+void layOutUpsampler (const double (&phases)[OrvellDsp::maxOversampling][OrvellDsp::upsamplerTaps], int os,
+                      UpsamplerLanes& lanes) noexcept;
 
 /** What the lane loop needs for one pass over one pair of channels. */
 struct PairPass
 {
-    int numSamples;
+    int numSamples;                 // at most maxPassSteps / oversampling
     int oversampling;
-    const double* signal[2];        // per channel: historyLength samples, then the new ones
-    const double* fade;             // crossfade position per oversampled step
+    const double* signal[2];        // per channel: historyLength samples, the new ones, readAhead more
+    const double* fade;             // crossfade position per oversampled step; null while settled
     int takeUpStep;                 // the step that takes the pending set up, or -1
-    const double (*taps)[OrvellDsp::maxOversampling];
+    const UpsamplerLanes* upsampler;
     const OrvellDsp::CoefficientSet* current;
     const OrvellDsp::CoefficientSet* next;
     const OrvellDsp::CoefficientSet* pending;
-    double* filtered[2];            // per channel: the crossfaded sub-sample 0 per input sample
+    OrvellDsp::FilterState* currentState;
+    OrvellDsp::FilterState* nextState;
+    int channel;                    // the first channel of the pair in the states
+    int numChannels;                // 1 or 2
+    const double* dry[2];           // per channel: the input delayed by dryDelayLength
+    const double* mix;              // the power switch's weight of the filtered signal per input sample
+    double* output[2];              // per channel
 };
 
-/** Lanes 0 and 2 hold the fading-out cascade of the two channels, lanes 1 and 3 the fading-in
-    one: s1 and s2 per section. */
-struct PairState
-{
-    Lanes s1[OrvellDsp::numSections];
-    Lanes s2[OrvellDsp::numSections];
-};
-
-/** Upsamples both channels of a pass and runs both cascades of each on every oversampled step,
-    taking the pending set up at takeUpStep, and writes the crossfaded sub-sample 0 of every input
-    sample. */
-void filterPair (const PairPass& pass, PairState& state) noexcept;
+/** Upsamples both channels of a pass and runs the cascades of each on every oversampled step,
+    taking the pending set up at takeUpStep, and mixes the crossfaded sub-sample 0 of every input
+    sample with the dry signal into the output. While settled (fade null: the position is 1 and nothing is pending) only the next
+    cascade runs: the current one has weight 0, and the next take-up replaces its state. */
+void filterPair (const PairPass& pass) noexcept;
 
 } // namespace TWK::LaneLoop

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace TWK
 {
@@ -17,8 +18,9 @@ namespace
     constexpr double smootherSeconds = 0.05;
     constexpr int defaultLowCut = 0, defaultHiCut = 10, defaultImpedance = 0;
 
-    // Samples per pass of the block loop; the working storage of a pass lives on the stack.
-    constexpr int chunkLength = 64;
+    // Input samples per pass of the block loop at oversampling 1, and its most oversampled steps:
+    // the working storage of a pass lives on the stack.
+    constexpr int chunkLength = LaneLoop::maxPassSteps;
 
     //==============================================================================================
     int choiceIndex (float rawValue, int highest) noexcept
@@ -146,12 +148,9 @@ void OrvellDsp::startFromRest() noexcept
 
 void OrvellDsp::designUpsampler()
 {
+    static_assert (std::extent_v<decltype (upsamplerLanes), 1> == LaneLoop::upsamplerLanes);
     UpsamplerDesign::designPhases (oversampling, upsamplerCoefficients);
-
-    // The lane loop reads every phase of a tap at once; phases beyond the factor add nothing.
-    for (int j = 0; j < upsamplerTaps; ++j)
-        for (int p = 0; p < maxOversampling; ++p)
-            upsamplerTapsByPhase[j][p] = p < oversampling ? upsamplerCoefficients[p][j] : 0.0;
+    LaneLoop::layOutUpsampler (upsamplerCoefficients, oversampling, upsamplerLanes);
 }
 
 //==================================================================================================
@@ -257,6 +256,51 @@ void OrvellDsp::processDryBlock (int numSamples, const Sample* const* inputs, Sa
     nextStart = Start::afterBypass;
 }
 
+void OrvellDsp::stepPowerMix (double* mix, int length) noexcept
+{
+    // A serial chain of a few cycles per sample. Once a step leaves the mix unchanged, every
+    // later one would too (nothing else moves it), so the rest is filled.
+    for (int n = 0; n < length; ++n)
+    {
+        const double stepped = powerMix + (powerMixTarget - powerMix) * smoothingCoefficient;
+
+        if (stepped == powerMix)
+        {
+            std::fill (mix + n, mix + length, powerMix);
+            return;
+        }
+
+        mix[n] = powerMix = stepped;
+    }
+}
+
+int OrvellDsp::stepCrossfade (double* fade, int numSteps, bool& pendingWaiting) noexcept
+{
+    // A serial chain of one add per step: kept in locals, so that the stores into fade cannot
+    // make the compiler reload the position from the member every step.
+    double position = crossfadePosition;
+    const double increment = crossfadeIncrement;
+    int takeUpStep = -1;
+
+    for (int step = 0; step < numSteps; ++step)
+    {
+        position = std::min (position + increment, 1.0);
+
+        if (position >= 1.0 && pendingWaiting)
+        {
+            pendingWaiting = false;
+            newCoefficientsPending = false;
+            position = 0.0;
+            takeUpStep = step;
+        }
+
+        fade[step] = position;
+    }
+
+    crossfadePosition = position;
+    return takeUpStep;
+}
+
 template <typename Sample>
 void OrvellDsp::processBlock (int numSamples, const Sample* const* inputs, Sample* const* outputs)
 {
@@ -274,76 +318,42 @@ void OrvellDsp::processBlock (int numSamples, const Sample* const* inputs, Sampl
 
     const ScopedFlushDenormals flushDenormals;
     const int channels = numActiveChannels();
-    const int os = oversampling;
     bool pendingWaiting = newCoefficientsPending;
+    const int passLength = chunkLength / oversampling;
 
-    for (int start = 0; start < numSamples; start += chunkLength)
+    for (int start = 0; start < numSamples; start += passLength)
     {
-        const int length = std::min (chunkLength, numSamples - start);
+        const int length = std::min (passLength, numSamples - start);
 
         // The power smoother and the crossfade are shared by all channels: step them first.
+        // Settled, the crossfade stays at 1 and needs no steps.
         double mix[chunkLength];
-        double fade[chunkLength * maxOversampling];
-        int takeUpStep = -1;
-
-        // Both are serial chains of a few cycles per step, which the processor cannot overlap
-        // with the filtering that follows them. Once a step leaves one unchanged, every later step
-        // of this chunk would too (nothing else moves it), so the rest of the chunk is filled.
-        for (int n = 0; n < length; ++n)
-        {
-            const double stepped = powerMix + (powerMixTarget - powerMix) * smoothingCoefficient;
-
-            if (stepped == powerMix)
-            {
-                std::fill (mix + n, mix + length, powerMix);
-                break;
-            }
-
-            mix[n] = powerMix = stepped;
-        }
-
-        for (int step = 0; step < length * os; ++step)
-        {
-            const double stepped = std::min (crossfadePosition + crossfadeIncrement, 1.0);
-
-            if (stepped == crossfadePosition && ! pendingWaiting)
-            {
-                std::fill (fade + step, fade + length * os, crossfadePosition);
-                break;
-            }
-
-            crossfadePosition = stepped;
-
-            if (crossfadePosition >= 1.0 && pendingWaiting)
-            {
-                pendingWaiting = false;
-                newCoefficientsPending = false;
-                crossfadePosition = 0.0;
-                takeUpStep = step;
-            }
-
-            fade[step] = crossfadePosition;
-        }
+        double fade[chunkLength];
+        stepPowerMix (mix, length);
+        const bool settled = crossfadePosition >= 1.0 && ! pendingWaiting;
+        const int takeUpStep = settled ? -1 : stepCrossfade (fade, length * oversampling, pendingWaiting);
 
         for (int first = 0; first < channels; first += 2)
         {
             const int pairSize = std::min (2, channels - first);
-            alignas (32) double signal[2][LaneLoop::historyLength + chunkLength + LaneLoop::samplesPerUpsamplerGroup] = {};
+            double signal[2][LaneLoop::historyLength + chunkLength + LaneLoop::readAhead];
             double dry[2][chunkLength];
-            double filtered[2][chunkLength];
-            LaneLoop::PairState state;
+            double output[2][chunkLength];
 
-            for (int ch = 0; ch < pairSize; ++ch)
+            for (int ch = 0; ch < 2; ++ch)
             {
                 const int c = first + ch;
-                const Sample* in = inputs[c] + start;
-                std::copy (historyBuffer->recentHistory (c), historyBuffer->recentHistory (c) + LaneLoop::historyLength, signal[ch]);
-
                 double* x = signal[ch] + LaneLoop::historyLength;
+                std::fill (x + length, x + length + LaneLoop::readAhead, 0.0);
 
-                for (int n = 0; n < length; ++n)
-                    x[n] = (double) in[n];
+                if (ch >= pairSize)
+                {
+                    std::fill (signal[ch], x + length, 0.0);
+                    continue;
+                }
 
+                std::copy (historyBuffer->recentHistory (c), historyBuffer->recentHistory (c) + LaneLoop::historyLength, signal[ch]);
+                std::copy (inputs[c] + start, inputs[c] + start + length, x);
                 dryDelay->pushBlock (c, x, dry[ch], length);
 
                 for (int n = 0; n < length; ++n)
@@ -352,36 +362,15 @@ void OrvellDsp::processBlock (int numSamples, const Sample* const* inputs, Sampl
                 historyBuffer->pushBlock (c, x, length);
             }
 
-            const int second = pairSize > 1 ? first + 1 : first;
-
-            for (int i = 0; i < numSections; ++i)
-            {
-                state.s1[i] = LaneLoop::Lanes { currentState[i][first][0], nextState[i][first][0], currentState[i][second][0], nextState[i][second][0] };
-                state.s2[i] = LaneLoop::Lanes { currentState[i][first][1], nextState[i][first][1], currentState[i][second][1], nextState[i][second][1] };
-            }
-
-            const LaneLoop::PairPass pass { length, os, { signal[0], signal[1] }, fade, takeUpStep, upsamplerTapsByPhase,
-                                  &currentCoefficients, &nextCoefficients, &pendingCoefficients,
-                                  { filtered[0], filtered[1] } };
-            LaneLoop::filterPair (pass, state);
+            const LaneLoop::PairPass pass { length, oversampling, { signal[0], signal[1] },
+                                            settled ? nullptr : fade, takeUpStep, &upsamplerLanes,
+                                            &currentCoefficients, &nextCoefficients, &pendingCoefficients,
+                                            &currentState, &nextState, first, pairSize,
+                                            { dry[0], dry[1] }, mix, { output[0], output[1] } };
+            LaneLoop::filterPair (pass);
 
             for (int ch = 0; ch < pairSize; ++ch)
-            {
-                const int c = first + ch;
-
-                for (int i = 0; i < numSections; ++i)
-                {
-                    currentState[i][c][0] = state.s1[i][2 * ch];
-                    currentState[i][c][1] = state.s2[i][2 * ch];
-                    nextState[i][c][0] = state.s1[i][2 * ch + 1];
-                    nextState[i][c][1] = state.s2[i][2 * ch + 1];
-                }
-
-                Sample* out = outputs[c] + start;
-
-                for (int n = 0; n < length; ++n)
-                    out[n] = (Sample) (dry[ch][n] + (filtered[ch][n] - dry[ch][n]) * mix[n]);
-            }
+                std::copy (output[ch], output[ch] + length, outputs[first + ch] + start);
         }
 
         if (takeUpStep >= 0)

@@ -108,6 +108,12 @@ private:
     int numActiveChannels() const noexcept;
     void startFromRest() noexcept;
 
+    void stepPowerMix (double* mix, int length) noexcept;
+
+    /** Steps the crossfade numSteps times into fade; returns the step that took the pending set
+        up, or -1. */
+    int stepCrossfade (double* fade, int numSteps, bool& pendingWaiting) noexcept;
+
     template <typename Sample>
     void processBlock (int numSamples, const Sample* const* inputs, Sample* const* outputs);
 
@@ -117,9 +123,9 @@ private:
     PolynomialRoots zeroFinder { 3 };
     PolynomialRoots poleFinder { 6 };
 
-    /** upsamplerCoefficients transposed: per tap, the coefficient of every phase, phases beyond
-        the oversampling factor zero. */
-    alignas (32) double upsamplerTapsByPhase[upsamplerTaps][maxOversampling] = {};
+    /** upsamplerCoefficients as the lane loop reads them: per tap, eight lanes of interleaved
+        left and right steps, each lane with the coefficient of its step's phase. */
+    alignas (64) double upsamplerLanes[upsamplerTaps][8] = {};
 
     OrvellDsp (const OrvellDsp&) = delete;
     OrvellDsp& operator= (const OrvellDsp&) = delete;

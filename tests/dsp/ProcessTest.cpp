@@ -189,6 +189,16 @@ namespace
         long written = 0;
     };
 
+    double rms (const std::vector<double>& v)
+    {
+        double sum = 0.0;
+
+        for (double x : v)
+            sum += x * x;
+
+        return std::sqrt (sum / (double) std::max<size_t> (v.size(), 1));
+    }
+
     double peak (const std::vector<double>& v)
     {
         double m = 0.0;
@@ -413,54 +423,85 @@ TEST (SetParameter, PowerSwitchesAtOneHalfAndOtherIndicesChangeNothing)
 //==================================================================================================
 TEST (Process, MatchesThePlainSampleBySampleOrder)
 {
-    // Channel counts of one, two and an odd number beyond a pair; block sizes that do and do not
-    // fall on the engine's inner chunking; changes settled, mid-fade and power toggles.
+    // The engine may schedule and fuse its arithmetic as it likes, but its output stays within
+    // 1e-9 of the signal's RMS of the plain order (-180 dB, far below what a float holds): at every
+    // rate and factor; with one, two, an odd number and eight channels; with block sizes that do
+    // and do not fall on the engine's inner chunking; settled, mid-fade, with changes inside a
+    // fade, with the power toggled, and at the settings whose poles lie closest to the unit
+    // circle (the 3 Hz low cut at 192 kHz) or spread widest (the top low cut, no high cut).
     struct Scenario { double rate; int channels; };
+    struct Change { int block; int parameter; float value; };
 
-    for (const auto& scenario : { Scenario { 48000.0, 2 }, Scenario { 44100.0, 1 }, Scenario { 96000.0, 3 }, Scenario { 192000.0, 2 } })
+    const Scenario scenarios[] = { { 48000.0, 2 }, { 44100.0, 1 }, { 88200.0, 8 }, { 96000.0, 3 },
+                                   { 176400.0, 2 }, { 192000.0, 1 } };
+    const int blocks[] = { 1, 7, 64, 65, 500, 3, 4096, 129, 2000, 1000, 5000, 333, 3000, 700, 6000 };
+    const Change changes[] = { { 1, OrvellDsp::lowCutParameter, 5.0f },
+                               { 3, OrvellDsp::hiCutParameter, 1.0f },       // inside the fade
+                               { 6, OrvellDsp::powerParameter, 0.0f },
+                               { 8, OrvellDsp::impedanceParameter, 1.0f },
+                               { 8, OrvellDsp::powerParameter, 1.0f },
+                               { 10, OrvellDsp::lowCutParameter, 10.0f },
+                               { 10, OrvellDsp::hiCutParameter, 10.0f },
+                               { 12, OrvellDsp::lowCutParameter, 0.0f },
+                               { 13, OrvellDsp::hiCutParameter, 4.0f } };
+    constexpr double relativeTolerance = 1e-9;
+
+    for (const auto& scenario : scenarios)
     {
         SCOPED_TRACE (std::to_string (scenario.rate) + " Hz, " + std::to_string (scenario.channels) + " channels");
+        const auto numChannels = (size_t) scenario.channels;
         Rig rig (scenario.rate, scenario.channels);
         PlainEngine plain (rig.engine);
-        const int blocks[] = { 1, 7, 64, 65, 500, 3, 4096, 129, 2000, 1000, 5000, 333 };
+        std::vector<std::vector<double>> expected (numChannels), actual (numChannels);
         int blockNumber = 0;
         long fed = 0;
 
         for (const int length : blocks)
         {
-            switch (blockNumber++)
-            {
-                case 1:  rig.engine.setParameter (OrvellDsp::lowCutParameter, 5.0f); break;
-                case 3:  rig.engine.setParameter (OrvellDsp::hiCutParameter, 1.0f); break;   // inside the fade
-                case 6:  rig.engine.setParameter (OrvellDsp::powerParameter, 0.0f); break;
-                case 8:  rig.engine.setParameter (OrvellDsp::impedanceParameter, 1.0f);
-                         rig.engine.setParameter (OrvellDsp::powerParameter, 1.0f); break;
-                case 10: rig.engine.setParameter (OrvellDsp::lowCutParameter, 9.0f); break;
-                default: break;
-            }
+            for (const auto& change : changes)
+                if (change.block == blockNumber)
+                    rig.engine.setParameter (change.parameter, change.value);
 
+            ++blockNumber;
             plain.follow (rig.engine);
-            std::vector<std::vector<double>> expected ((size_t) scenario.channels, std::vector<double> ((size_t) length));
+            std::vector<std::vector<double>> block (numChannels, std::vector<double> ((size_t) length));
 
-            for (int c = 0; c < scenario.channels; ++c)
+            for (size_t c = 0; c < numChannels; ++c)
                 for (int n = 0; n < length; ++n)
-                    expected[(size_t) c][(size_t) n] = testSignal (c, fed + n);
+                    block[c][(size_t) n] = testSignal ((int) c, fed + n);
 
             fed += length;
-            plain.process (expected);
-            const auto actual = rig.run (length);
+            plain.process (block);
+            const auto processed = rig.run (length);
 
-            for (int c = 0; c < scenario.channels; ++c)
+            for (size_t c = 0; c < numChannels; ++c)
             {
-                const double tolerance = 1e-12 * std::max (peak (expected[(size_t) c]), 1e-3);
-
-                for (int n = 0; n < length; ++n)
-                    ASSERT_NEAR (actual[(size_t) c][(size_t) n], expected[(size_t) c][(size_t) n], tolerance)
-                        << "block " << blockNumber - 1 << ", channel " << c << ", sample " << n;
+                expected[c].insert (expected[c].end(), block[c].begin(), block[c].end());
+                actual[c].insert (actual[c].end(), processed[c].begin(), processed[c].end());
             }
 
             EXPECT_EQ (rig.engine.newCoefficientsPending, plain.waiting) << blockNumber - 1;
             EXPECT_DOUBLE_EQ (rig.engine.crossfadePosition, plain.fade);
+        }
+
+        for (size_t c = 0; c < numChannels; ++c)
+        {
+            const double tolerance = relativeTolerance * rms (expected[c]);
+            double worst = 0.0;
+            size_t worstAt = 0;
+
+            for (size_t n = 0; n < expected[c].size(); ++n)
+            {
+                const double error = std::abs (actual[c][n] - expected[c][n]);
+
+                if (! (error <= worst))
+                {
+                    worst = error;
+                    worstAt = n;
+                }
+            }
+
+            EXPECT_LE (worst, tolerance) << "channel " << c << ", sample " << worstAt;
         }
     }
 }
