@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-    cmake g++ make ninja-build pkg-config
+    cmake g++ make ninja-build pkg-config patch
     juce-modules-source libeigen3-dev
     libasound2-dev libfreetype-dev libpng-dev libjpeg-dev
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev
