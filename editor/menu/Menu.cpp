@@ -2,6 +2,7 @@
 
 #include "OrvellIdentity.h"
 #include "editor/BaseEditor.h"
+#include "editor/menu/SettingsFile.h"
 #include "editor/menu/Shell.h"
 #include "processor/BaseProcessor.h"
 
@@ -291,45 +292,16 @@ void Menu::saveSettings()
     juce::MemoryOutputStream text;
     settings->writeAsJSON (text, 0, false, 15);
 
-    // Written beside the settings file and moved over it only once complete, so that a failed
-    // write leaves the previous settings in place. A full disk can cut the write short without
-    // the stream reporting it, hence the check of the size.
-    juce::TemporaryFile newFile (file, juce::TemporaryFile::useHiddenFile);
-
-    {
-        juce::FileOutputStream out (newFile.getFile());
-
-        if (! out.openedOk())
-            return;
-
-        out.write (text.getData(), text.getDataSize());
-        out.flush();
-
-        if (out.getStatus().failed())
-            return;
-    }
-
-    if (newFile.getFile().getSize() != (juce::int64) text.getDataSize())
-        return;
-
-    newFile.overwriteTargetFileWithTemporary();
+    // A failed write changes nothing on disk; the choice is in effect all the same, and the next
+    // save that succeeds writes it.
+    SettingsFile::write (file, text.getMemoryBlock());
 }
 
 void Menu::loadSettings()
 {
-    const juce::File file (settingsPath);
-
-    if (settingsPath.isEmpty() || ! file.existsAsFile())
-    {
-        setKnobMode (defaultKnobMode);
-        setKnobSensitivity (defaultKnobSensitivity);
-        setGuiSize (defaultGuiSize);
-        return;
-    }
-
-    // An unreadable, empty or malformed file, or one that holds no object, parses to a value
-    // without properties, so every setting takes its default.
-    const auto stored = juce::JSON::parse (file.loadFileAsString());
+    // A missing, special, large, unreadable or malformed file, or one that holds no object, gives
+    // a value without properties, so every setting takes its default.
+    const auto stored = settingsPath.isEmpty() ? juce::var() : SettingsFile::read (juce::File (settingsPath));
 
     setKnobMode (readItem (stored, knobModeKey, knobModes, defaultKnobMode));
     setKnobSensitivity (readItem (stored, knobSensitivityKey, sensitivities, defaultKnobSensitivity));

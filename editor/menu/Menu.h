@@ -87,14 +87,15 @@ public:
     void setKnobSensitivity (int itemId);
     void setGuiSize (int itemId);
 
-    /** Writes the settings object to the settings file. The new text goes to a temporary file
-        beside it that then replaces the old file, so a failed write keeps the previous settings.
+    /** Writes the settings object to the settings file (SettingsFile::write): the new text
+        replaces the old file, or the file that a symbolic link in its place leads to, in one step,
+        so a failed write keeps the previous settings; a folder in the file's place is left alone.
     */
     void saveSettings();
 
     /** Reads the settings file and applies it through the three setters, in the order mode,
-        sensitivity, size. A missing or bad file, key or word gives the defaults; nothing is
-        written.
+        sensitivity, size. A missing or bad file (SettingsFile::read reads only a small regular
+        file and parses only shallow JSON), key or word gives the defaults; nothing is written.
     */
     void loadSettings();
 

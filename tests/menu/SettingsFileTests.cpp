@@ -2,12 +2,17 @@
 // settings file, how every kind of bad file loads, and that a failed save keeps the old file.
 
 #include "MenuTestSupport.h"
+#include "editor/menu/SettingsFile.h"
+#include "tests/processor/Watchdog.h"
 
 #include <csignal>
 #include <functional>
 #include <map>
 #include <tuple>
+#include <sys/inotify.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace TWK
 {
@@ -15,6 +20,7 @@ namespace
 {
 
 using namespace MenuTest;
+using Testing::Watchdog;
 
 const char* const defaultFile = "{\r\n"
                                 "  \"knob_mode\": \"linear\",\r\n"
@@ -324,6 +330,168 @@ TEST_F (SettingsTest, ASaveOverAFolderInTheFilesPlaceFailsQuietly)
     EXPECT_TRUE (settingsFile().getChildFile ("inside").existsAsFile());
     EXPECT_EQ (settingsFile().getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
     expectApplied (*editor, { 2, 3, 8 });
+}
+
+TEST_F (SettingsTest, WhatIsNotASmallRegularFileIsNotReadAndGivesTheDefaults)
+{
+    const std::string circular = R"({"knob_mode": "circular")";
+    const auto padded = [] (std::string text) { return text + std::string ((size_t) SettingsFile::maxBytes, ' ') + "}"; };
+    const auto nested = [] (int depth) { return std::string (R"({"knob_mode": "circular", "x": )") + std::string ((size_t) depth, '[')
+                                                  + std::string ((size_t) depth, ']') + "}"; };
+
+    struct Case
+    {
+        const char* name;
+        std::function<void()> makeFile;
+        Settings expected;
+    };
+
+    const auto text = [this] (std::string content)
+    {
+        return [this, content]
+        {
+            ASSERT_TRUE (settingsFile().getParentDirectory().createDirectory());
+            ASSERT_TRUE (settingsFile().replaceWithData (content.data(), content.size()));
+        };
+    };
+
+    const Case cases[] = {
+        // Opening a FIFO for reading waits for a writer; reading a device may never end.
+        { "a FIFO", [this] {
+              ASSERT_TRUE (settingsFile().getParentDirectory().createDirectory());
+              ASSERT_EQ (mkfifo (settingsFile().getFullPathName().toRawUTF8(), 0600), 0);
+          }, { 1, 3, 8 } },
+        { "a link to a device", [this] {
+              ASSERT_TRUE (settingsFile().getParentDirectory().createDirectory());
+              ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (settingsFile(), false));
+          }, { 1, 3, 8 } },
+        { "settings in a file over the size limit", text (padded (circular)), { 1, 3, 8 } },
+        { "100,000 opening brackets", text (std::string (100000, '[')), { 1, 3, 8 } },
+        { "settings nested deeper than a settings file nests", text (nested (SettingsFile::maxDepth)), { 1, 3, 8 } },
+        { "settings nested as deep as allowed", text (nested (SettingsFile::maxDepth - 1)), { 2, 3, 8 } },
+        { "brackets in strings", text (circular + R"(, "a": "[[[[[[[[[[[[[[[[[[[[\"{{{{{{{{{{{{{{{{{{{{", "b": '[[[[[[[[[[[[[[[[[[[[[[\'{'})"), { 2, 3, 8 } },
+        { "not UTF-8", text (circular + ", \"note\": \"caf\xe9\"}"), { 1, 3, 8 } },
+        { "a byte-order mark", text ("\xef\xbb\xbf" + circular + "}"), { 2, 3, 8 } },
+    };
+
+    Watchdog watchdog (std::chrono::seconds (20));
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        settingsFile().getParentDirectory().deleteRecursively();
+        c.makeFile();
+
+        // A FIFO or a device cannot be part of a snapshot of the files' content.
+        struct stat info {};
+        const auto isRegular = stat (settingsFile().getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
+        const auto before = isRegular ? snapshotOfHome() : juce::StringArray();
+
+        watchdog.arm (c.name);
+        auto editor = openEditor();
+        watchdog.disarm();
+
+        expectApplied (*editor, c.expected);
+        editor.reset();
+
+        if (isRegular)
+            EXPECT_EQ (snapshotOfHome(), before);
+        else
+            EXPECT_EQ (settingsFile().getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+    }
+}
+
+TEST_F (SettingsTest, ALinkedSettingsFileStaysALinkAndItsTargetIsReplaced)
+{
+    const auto elsewhere = settingsFile().getParentDirectory().getSiblingFile ("elsewhere");
+    const auto target = elsewhere.getChildFile ("real.json");
+
+    struct Case
+    {
+        const char* name;
+        std::function<void()> makeLinks;
+    };
+
+    const Case cases[] = {
+        { "an absolute link", [&] { ASSERT_TRUE (target.createSymbolicLink (settingsFile(), false)); } },
+        { "a relative link", [&] { ASSERT_EQ (symlink ("../elsewhere/real.json", settingsFile().getFullPathName().toRawUTF8()), 0); } },
+        { "two links", [&] {
+              const auto middle = elsewhere.getChildFile ("middle.json");
+              ASSERT_TRUE (target.createSymbolicLink (middle, false));
+              ASSERT_TRUE (middle.createSymbolicLink (settingsFile(), false));
+          } },
+    };
+
+    for (const auto withTarget : { true, false })
+    {
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (c.name) + (withTarget ? ", target there" : ", target not there yet"));
+            settingsFile().getParentDirectory().deleteRecursively();
+            elsewhere.deleteRecursively();
+            ASSERT_TRUE (settingsFile().getParentDirectory().createDirectory());
+            ASSERT_TRUE (elsewhere.createDirectory());
+
+            if (withTarget)
+            {
+                ASSERT_TRUE (target.replaceWithText (defaultFile, false, false, nullptr));
+            }
+
+            c.makeLinks();
+            const auto numInElsewhere = elsewhere.getNumberOfChildFiles (juce::File::findFilesAndDirectories);
+
+            auto editor = openEditor();
+            editor->menu.handleMenuResult (Menu::circularKnobsItem);
+            editor->menu.handleMenuResult (Menu::mediumSensitivityItem);
+            editor->menu.handleMenuResult (Menu::doubleSizeItem);
+
+            EXPECT_TRUE (settingsFile().isSymbolicLink());
+            EXPECT_EQ (readBytes (target), bytesOf (circularMediumXxlFile));
+            EXPECT_EQ (settingsFile().getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+            EXPECT_EQ (elsewhere.getNumberOfChildFiles (juce::File::findFilesAndDirectories), numInElsewhere + (withTarget ? 0 : 1));
+
+            // The next editor reads the settings through the link.
+            editor.reset();
+            expectApplied (*openEditor(), { 2, 4, 11 });
+        }
+    }
+}
+
+/** Reports every file that is created, moved in or deleted in a folder. */
+class FolderWatch
+{
+public:
+    explicit FolderWatch (const juce::File& folder) : fd (inotify_init1 (IN_NONBLOCK | IN_CLOEXEC))
+    {
+        inotify_add_watch (fd, folder.getFullPathName().toRawUTF8(), IN_CREATE | IN_MOVED_TO | IN_DELETE);
+    }
+
+    ~FolderWatch() { close (fd); }
+
+    bool sawAnything() const
+    {
+        alignas (inotify_event) char events[4096];
+        return read (fd, events, sizeof (events)) > 0;
+    }
+
+private:
+    const int fd;
+};
+
+TEST_F (SettingsTest, ASaveOverAFolderInTheFilesPlaceGivesUpBeforeWritingAnything)
+{
+    ASSERT_TRUE (settingsFile().getChildFile ("inside").create());
+    auto editor = openEditor();
+    const FolderWatch watch (settingsFile().getParentDirectory());
+
+    for (const auto item : { Menu::circularKnobsItem, Menu::lowSensitivityItem, Menu::extraLargeSizeItem })
+        editor->menu.handleMenuResult (item);
+
+    // JUCE's replacement of a file writes a temporary file first and retries its rename for half
+    // a second before it gives up; nothing of that may happen.
+    EXPECT_FALSE (watch.sawAnything());
+    EXPECT_TRUE (settingsFile().getChildFile ("inside").existsAsFile());
+    expectApplied (*editor, { 2, 5, 10 });
 }
 
 } // namespace

@@ -563,8 +563,19 @@ std::string describe (const FuzzInput& input, int i)
          + juce::String::toHexString (input.block.getData(), (int) juce::jmin ((size_t) 600, input.block.getSize()), 0).toStdString();
 }
 
+/** Value trees have no text elements, and JUCE's conversion stops at each of them to say so. */
+void removeTextElements (juce::XmlElement& element)
+{
+    element.deleteAllTextElements();
+
+    for (auto* child : element.getChildIterator())
+        removeTextElements (*child);
+}
+
 /** For a text the reader takes that JUCE's parser can be given safely (valid UTF-8, so nothing
-    cut off), the tree must be the one the framework's own parsing would restore.
+    cut off), the tree must be the one the framework's own parsing would restore. The trees are
+    compared as the XML they save as: comparing values compares binary properties with memcmp,
+    which JUCE calls on a null pointer for an empty block.
 */
 void expectTheFrameworksTree (const FuzzInput& input, const std::string& where)
 {
@@ -577,7 +588,8 @@ void expectTheFrameworksTree (const FuzzInput& input, const std::string& where)
 
     const auto xml = juce::parseXML (juce::String::fromUTF8 (text, (int) length));
     ASSERT_NE (xml, nullptr) << where;
-    EXPECT_TRUE (read.tree.isEquivalentTo (juce::ValueTree::fromXml (*xml))) << where;
+    removeTextElements (*xml);
+    EXPECT_EQ (read.tree.toXmlString(), juce::ValueTree::fromXml (*xml).toXmlString()) << where;
 }
 
 TEST (StateFuzzTest, DamagedBlocksNeverCrashAndNeverHalfApply)
