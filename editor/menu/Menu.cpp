@@ -105,6 +105,17 @@ namespace
         return itemForWord (table, stored.getProperty (key, {}).toString(), defaultItemId);
     }
 
+    /** Moves a window so that it is centred on a component, as far as the usable area of the
+        screen under the component's centre allows.
+    */
+    void centreOnScreenAround (juce::Component& window, const juce::Component& component)
+    {
+        const auto centre = component.getScreenBounds().getCentre();
+
+        if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForPoint (centre))
+            window.setBounds (window.getBounds().withCentre (centre).constrainedWithin (display->userArea));
+    }
+
     juce::String getChoiceText (juce::AudioProcessorValueTreeState& parameterState, const juce::String& parameterId, int index)
     {
         if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (parameterState.getParameter (parameterId)))
@@ -319,6 +330,12 @@ void Menu::showPluginInfo()
                              .withAssociatedComponent (editor);
 
     juce::NativeMessageBox::showAsync (options, static_cast<juce::ModalComponentManager::Callback*> (nullptr));
+
+    // Where JUCE draws the box itself, it centres the box on the editor before the box has its
+    // final size and then grows it about that centre, so over a small host window at the top of
+    // the screen the box's top ended up above the screen.
+    if (auto* box = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent()))
+        centreOnScreenAround (*box, *editor);
 }
 
 juce::String Menu::getPluginInfoText() const
