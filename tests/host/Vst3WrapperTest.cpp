@@ -46,12 +46,21 @@ struct ComponentState
         return copy;
     }
 
+    size_t pluginStateSize() const { return trailerSizeOffset() - (size_t) privateDataSize() - sizeof (juce::uint64); }
+
+    /** The same trailer behind another state of the plug-in's own. */
+    ComponentState withPluginState (const juce::MemoryBlock& pluginState) const
+    {
+        juce::MemoryBlock copy (pluginState);
+        copy.append (static_cast<const char*> (bytes.getData()) + pluginStateSize(), bytes.getSize() - pluginStateSize());
+        return { copy };
+    }
+
     /** The same state with other private data, its size set to match. */
     ComponentState withPrivateData (const juce::MemoryBlock& privateData) const
     {
-        const auto pluginStateSize = trailerSizeOffset() - (size_t) privateDataSize() - sizeof (juce::uint64);
         juce::MemoryOutputStream out;
-        out.write (bytes.getData(), pluginStateSize);
+        out.write (bytes.getData(), pluginStateSize());
         out.writeInt64 (0);
         out << privateData;
         out.writeInt64 ((juce::int64) privateData.getSize());
@@ -191,6 +200,47 @@ TEST_F (Vst3WrapperTest, PrivateDataWithDamagedCountsIsIgnored)
 
         EXPECT_EQ (textOf (*target, "LowCut"), "750 CPS");
         EXPECT_LT (target->getBypassParameter()->getValue(), 0.5f);
+    }
+}
+
+/** The plug-in's own state block: "VC2!", the text's length, the text and a 0 byte. */
+juce::MemoryBlock pluginStateBlock (const std::string& text)
+{
+    juce::MemoryOutputStream out;
+    out.write ("VC2!", 4);
+    out.writeInt ((int) text.size());
+    out.write (text.data(), text.size());
+    out.writeByte (0);
+    return out.getMemoryBlock();
+}
+
+TEST_F (Vst3WrapperTest, StateTextThatHungOrCrashedTheParserChangesNothing)
+{
+    const std::string deepNesting = [] {
+        std::string text = "<OK><PARAM id=\"LowCut\" value=\"7\"/><x></x'>";
+        for (int i = 0; i < 100000; ++i)
+            text += "<a>";
+        return text + "'</OK>";
+    }();
+
+    const std::pair<const char*, std::string> cases[] {
+        { "a processing instruction", R"(<?xml version="1.0" encoding="UTF-8"?> <OK><?pi x?>a</OK>)" },
+        { "an entity defined through itself", R"(<!DOCTYPE OK [<!ENTITY e "&xe;">]><OK><PARAM id="LowCut" value="&e;"/></OK>)" },
+        { "nesting behind a quote in an end tag", deepNesting },
+        { "a base64 size of -1", R"(<OK><PARAM id="LowCut" value="7"/><X base64:d="-1.AAAA"/></OK>)" },
+    };
+
+    const auto saved = savedWithLowCutMoved();
+
+    for (const auto& [what, text] : cases)
+    {
+        SCOPED_TRACE (what);
+        auto target = load();
+        setIndex (*target, "LowCut", 3);
+
+        restore (*target, saved.withPluginState (pluginStateBlock (text)));
+
+        EXPECT_EQ (textOf (*target, "LowCut"), "100 CPS");
     }
 }
 
