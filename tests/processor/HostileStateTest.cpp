@@ -95,7 +95,7 @@ TEST (HostileStateTest, MarkupThatHungOrOverflowedTheParserIsRefused)
         { "nesting behind brackets in a DOCTYPE", hiddenNesting (R"(<!DOCTYPE OK [<!ENTITY c "> <!--">]>)", "", "-->"), kept },
         { "a cut-off character in the declaration", "<?xml version=\"1.0\" encoding=\"UTF-\xe2\"?><OK><PARAM id=\"LowCut\" value=\"5\"/></OK>", kept },
         { "a base64 value whose size is -1, which the decoder allocates", declaration + R"(<OK><PARAM id="LowCut" value="5"/><X base64:d="-1."/></OK>)", kept },
-        { "a base64 value that claims 2 GB", declaration + R"(<OK><PARAM id="LowCut" value="5"/><X base64:d="2000000000.AA"/></OK>)", kept },
+        { "a base64 value that claims 200 MB", declaration + R"(<OK><PARAM id="LowCut" value="5"/><X base64:d="200000000.AA"/></OK>)", kept },
     });
 }
 

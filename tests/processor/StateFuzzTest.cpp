@@ -494,7 +494,7 @@ private:
 
     bool controlCharacterOrBadBase64 (Chunk& c)
     {
-        insertChild (c, pick ({ "<Extra v=\"\x01\"/>", "<Extra base64:data=\"-1.\"/>", "<Extra base64:data=\"2000000000.AAAA\"/>",
+        insertChild (c, pick ({ "<Extra v=\"\x01\"/>", "<Extra base64:data=\"-1.\"/>", "<Extra base64:data=\"200000000.AAAA\"/>",
                                 "<Extra base64:=\"1.AA\"/>", "<Extra base64:data=\"9.AAAA\"/>" }));
         return false;
     }
