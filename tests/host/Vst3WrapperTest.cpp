@@ -244,6 +244,32 @@ TEST_F (Vst3WrapperTest, StateTextThatHungOrCrashedTheParserChangesNothing)
     }
 }
 
+TEST_F (Vst3WrapperTest, FlippedBytesAnywhereInTheComponentStateLeaveAWorkingPlugIn)
+{
+    const auto saved = savedWithLowCutMoved();
+    juce::Random random (0x5eed);
+    juce::AudioBuffer<float> buffer (2, announcedBlockSize);
+    juce::MidiBuffer midi;
+    plugin->prepareToPlay (sampleRate, announcedBlockSize);
+
+    for (int i = 0; i < 300; ++i)
+    {
+        auto damaged = saved;
+
+        for (int flips = 1 + random.nextInt (6); --flips >= 0;)
+            damaged.bytes[(size_t) random.nextInt ((int) damaged.bytes.getSize())] ^= (char) (1 + random.nextInt (255));
+
+        restore (*plugin, damaged);
+
+        // Whatever was restored, the switches hold valid choices and the plug-in goes on playing.
+        const auto* lowCut = parameter (*plugin, "LowCut");
+        EXPECT_EQ (lowCut->getValue() * (float) (lowCut->getNumSteps() - 1), std::round (lowCut->getValue() * (float) (lowCut->getNumSteps() - 1)))
+            << "input " << i;
+        buffer.clear();
+        plugin->processBlock (buffer, midi);
+    }
+}
+
 TEST_F (Vst3WrapperTest, TheBypassFlagStillComesBackThroughThePrivateData)
 {
     for (const auto bypassed : { true, false })
