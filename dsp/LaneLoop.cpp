@@ -66,8 +66,9 @@ namespace
         Lanes b0[S], b1[S], a1[S], b2[S], a2[S];
         Lanes s1[S], s2[S];
 
-        /** Each state is summed so that the output of a section reaches its next state through a
-            single multiply-add, the shortest chain from one step to the next. */
+        /** Each state is summed so that the output of a section reaches each of its next states
+            through a single multiply-add, the shortest chain from one step to the next: b2 x is
+            kept out of the fusing, so that the product with y is the one that fuses. */
         ORVELL_LANE_INLINE Lanes run (Lanes x) noexcept
         {
             #pragma GCC unroll 3
@@ -75,7 +76,7 @@ namespace
             {
                 const Lanes y = b0[i] * x + s1[i];
                 s1[i] = (b1[i] * x + s2[i]) - a1[i] * y;
-                s2[i] = b2[i] * x - a2[i] * y;
+                s2[i] = __builtin_assoc_barrier (b2[i] * x) - a2[i] * y;
                 x = y;
             }
 
@@ -87,8 +88,9 @@ namespace
         each: on iteration k, lanes 2 i and 2 i + 1 run section i of step k - 2 i on the left and
         the right channel, fed by what section i - 1 gave two iterations before. One vector
         operation thus serves all three sections, and moving the outputs across the lanes, which
-        takes longer than a multiply-add, stays off the chain from one step to the next. The last
-        iterations of a pass drain the pipeline. */
+        takes longer than a multiply-add, stays off the chain from one step to the next. The first
+        iterations of a pass fill the pipeline and the last ones drain it; on those, the sections
+        outside the pass leave their states alone. */
     template <int os>
     struct SettledPair
     {
@@ -120,13 +122,14 @@ namespace
             }
         }
 
+        /** The sums as in Cascade::run. */
         template <bool everySectionRuns>
         ORVELL_LANE_INLINE void iterate (int k, Skew input) noexcept
         {
             const Skew x = __builtin_shuffle (twoBack, input, feedLanes);
             const Skew y = b0 * x + s1;
             const Skew nextS1 = (b1 * x + s2) - a1 * y;
-            const Skew nextS2 = b2 * x - a2 * y;
+            const Skew nextS2 = __builtin_assoc_barrier (b2 * x) - a2 * y;
             twoBack = oneBack;
             oneBack = y;
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <type_traits>
 
 namespace TWK
@@ -40,6 +41,39 @@ namespace
     /** What the filters take for an input sample. One beyond the loudest signal, or not a number
         at all, is a fault upstream: a single one would ring in the slowest poles for seconds, so
         the filters take silence for it. The dry path passes it on as it came. */
+    /** How many steps of the crossfade from position on stay inside position's binade, below 1,
+        each adding the same increment rounded to that binade's spacing (which it writes into
+        roundedIncrement); 0 where that does not hold. */
+    int stepsInsideBinade (double position, double increment, double& roundedIncrement) noexcept
+    {
+        if (! (position > 0.0 && position < 1.0 && increment > 0.0))
+            return 0;
+
+        int exponent = 0;
+        std::frexp (position, &exponent);       // position lies in [2^(exponent - 1), 2^exponent)
+        const double binadeEnd = std::ldexp (1.0, exponent);
+
+        // An increment halfway between two multiples of the spacing rounds to even: the rounded
+        // increment then depends on the position.
+        const double inSpacings = std::ldexp (increment, std::numeric_limits<double>::digits - exponent);
+
+        if (inSpacings - std::floor (inSpacings) == 0.5)
+            return 0;
+
+        const double stepped = position + increment;
+
+        if (! (stepped < binadeEnd))
+            return 0;
+
+        roundedIncrement = stepped - position;
+        int run = (int) std::min ((binadeEnd - position) / roundedIncrement, 1.0e6);
+
+        while (run > 0 && ! (position + run * roundedIncrement < binadeEnd))
+            --run;
+
+        return run;
+    }
+
     double filterInput (double x) noexcept
     {
         return std::abs (x) <= loudestSignal ? x : 0.0;
@@ -276,14 +310,35 @@ void OrvellDsp::stepPowerMix (double* mix, int length) noexcept
 
 int OrvellDsp::stepCrossfade (double* fade, int numSteps, bool& pendingWaiting) noexcept
 {
-    // A serial chain of one add per step: kept in locals, so that the stores into fade cannot
-    // make the compiler reload the position from the member every step.
     double position = crossfadePosition;
     const double increment = crossfadeIncrement;
     int takeUpStep = -1;
 
-    for (int step = 0; step < numSteps; ++step)
+    for (int step = 0; step < numSteps;)
     {
+        if (position >= 1.0 && ! pendingWaiting)
+        {
+            std::fill (fade + step, fade + numSteps, position);
+            break;
+        }
+
+        // Each step is a rounded add, a serial chain as long as the fade. Inside one binade of
+        // the position, though, every add rounds the increment alike, so a run of steps that
+        // stays inside it is the position plus a multiple of one rounded increment: exact, and
+        // written without the chain.
+        double roundedIncrement = 0.0;
+        const int run = std::min (stepsInsideBinade (position, increment, roundedIncrement), numSteps - step);
+
+        for (int k = 1; k <= run; ++k)
+            fade[step + k - 1] = position + k * roundedIncrement;
+
+        if (run > 0)
+        {
+            position = fade[step + run - 1];
+            step += run;
+            continue;
+        }
+
         position = std::min (position + increment, 1.0);
 
         if (position >= 1.0 && pendingWaiting)
@@ -294,7 +349,7 @@ int OrvellDsp::stepCrossfade (double* fade, int numSteps, bool& pendingWaiting) 
             takeUpStep = step;
         }
 
-        fade[step] = position;
+        fade[step++] = position;
     }
 
     crossfadePosition = position;

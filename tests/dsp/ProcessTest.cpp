@@ -481,7 +481,7 @@ TEST (Process, MatchesThePlainSampleBySampleOrder)
             }
 
             EXPECT_EQ (rig.engine.newCoefficientsPending, plain.waiting) << blockNumber - 1;
-            EXPECT_DOUBLE_EQ (rig.engine.crossfadePosition, plain.fade);
+            EXPECT_EQ (rig.engine.crossfadePosition, plain.fade) << blockNumber - 1;
         }
 
         for (size_t c = 0; c < numChannels; ++c)
