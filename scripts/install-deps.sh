@@ -9,7 +9,7 @@ packages=(
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     fontconfig fontconfig-config fonts-dejavu-core
-    xvfb xauth lilv-utils patch libxtst-dev
+    xvfb xauth lilv-utils libxtst-dev
 )
 
 missing=()
