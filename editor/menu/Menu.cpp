@@ -369,12 +369,13 @@ void Menu::savePreset()
 {
     const auto documents = Shell::get().getSpecialLocation (juce::File::userDocumentsDirectory);
 
-    // Replacing an open dialog closes it without a callback.
-    presetChooser = std::make_unique<juce::FileChooser> ("Save Preset...", documents, "*.h");
-    presetChooser->launchAsync (juce::FileBrowserComponent::saveMode
-                                    | juce::FileBrowserComponent::canSelectFiles
-                                    | juce::FileBrowserComponent::warnAboutOverwriting,
-                                [this] (const juce::FileChooser& chooser) { writePresetFile (chooser); });
+    // An open dialog closes first, without a callback.
+    presetChooser.reset();
+    presetChooser = Shell::get().launchFileChooser ({ "Save Preset...", documents, "*.h",
+                                                      juce::FileBrowserComponent::saveMode
+                                                          | juce::FileBrowserComponent::canSelectFiles
+                                                          | juce::FileBrowserComponent::warnAboutOverwriting },
+                                                    [this] (const juce::FileChooser& chooser) { writePresetFile (chooser); });
 }
 
 void Menu::writePresetFile (const juce::FileChooser& chooser)

@@ -25,6 +25,14 @@ void Shell::openFile (const juce::File& file)
     file.startAsProcess();
 }
 
+std::unique_ptr<juce::FileChooser> Shell::launchFileChooser (const FileChooserArguments& arguments,
+                                                             std::function<void (const juce::FileChooser&)> callback)
+{
+    auto chooser = std::make_unique<juce::FileChooser> (arguments.title, arguments.initialLocation, arguments.patterns);
+    chooser->launchAsync (arguments.flags, std::move (callback));
+    return chooser;
+}
+
 Shell& Shell::get()
 {
     static Shell plainShell;

@@ -153,17 +153,19 @@ TEST (ImageButtonTest, WithoutImageHasNoFramesAndDrawsNothing)
     EXPECT_TRUE (isBlank (paint (button)));
 }
 
-TEST (TransparentButtonTest, PaintsNothingInAnyState)
+TEST (TransparentButtonTest, LeavesEveryPixelBeneathItUnchangedInEveryState)
 {
-    TransparentButton button;
-    button.setSize (110, 114);
+    PatternUnderTransparentButton withButton;
+    PatternUnderTransparentButton without;
+    without.button.setVisible (false);
+    const auto pattern = paint (without);
 
-    EXPECT_EQ (button.getName(), "TransparentButton");
+    EXPECT_EQ (withButton.button.getName(), "TransparentButton");
 
     for (const auto state : { juce::Button::buttonNormal, juce::Button::buttonOver, juce::Button::buttonDown })
     {
-        button.setState (state);
-        EXPECT_TRUE (isBlank (paint (button))) << state;
+        withButton.button.setState (state);
+        EXPECT_EQ (maxDifference (paint (withButton), pattern), 0) << state;
     }
 }
 

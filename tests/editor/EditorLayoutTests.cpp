@@ -3,7 +3,11 @@
 
 #include "EditorTestSupport.h"
 
+#include "CommonBinaryData.h"
+
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace TWK
 {
@@ -74,7 +78,13 @@ TEST_F (EditorLayoutTest, VersionLabelIsFourteenPixelsHighButMeasuredForALargerF
     EXPECT_EQ (label.getText(), "VERSION 3.0.0 BUILD 332");
     EXPECT_EQ (label.getHeight(), 14);
     EXPECT_FLOAT_EQ (label.getFont().getHeight(), 14.0f);
-    EXPECT_GT ((float) label.getWidth(), label.getFont().getStringWidthFloat (label.getText()));
+
+    // As wide as the text in the label's typeface at 16 px, rounded up; at 14 px it would be some
+    // 25 px narrower. JUCE's string width and the glyphs' bounding box differ by a pixel at most.
+    const juce::Font typeface (juce::Typeface::createSystemTypefaceFor (CommonBinaryData::source_sans_pro_otf,
+                                                                        (size_t) CommonBinaryData::source_sans_pro_otfSize));
+    const auto widthAt16 = typeface.withHeight (16.0f).getStringWidthFloat (label.getText());
+    EXPECT_NEAR ((float) label.getWidth(), std::ceil (widthAt16), 1.5f);
 }
 
 TEST_F (EditorLayoutTest, ControlsCarryTheirParameterIds)

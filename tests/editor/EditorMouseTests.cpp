@@ -200,5 +200,40 @@ TEST_F (EditorMouseTest, DoubleClickAfterADragReturnsTheKnobToItsDefault)
     EXPECT_EQ (editor->knobs[0]->getValue(), 0.0);
 }
 
+TEST (TransparentButtonMouseTest, TakesAClickInsideItsBoundsAndNoneOutside)
+{
+    PatternUnderTransparentButton parent;
+    parent.addToDesktop (0);
+    parent.setVisible (true);
+    ASSERT_NE (parent.getPeer(), nullptr);
+    pumpMessages();
+
+    auto time = juce::Time::currentTimeMillis();
+    const auto clickAt = [&] (juce::Point<float> position)
+    {
+        for (const auto buttons : { juce::ModifierKeys(), juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), juce::ModifierKeys() })
+        {
+            time += 500;
+            parent.getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position, buttons,
+                                                juce::MouseInputSource::defaultPressure,
+                                                juce::MouseInputSource::defaultOrientation, time);
+        }
+
+        pumpMessages();
+    };
+
+    // Two corners and the middle of the button at (40, 30, 110, 114), then just outside each edge.
+    for (const auto inside : { juce::Point<float> (40.0f, 30.0f), { 149.0f, 143.0f }, { 95.0f, 87.0f } })
+        clickAt (inside);
+
+    EXPECT_EQ (parent.clicks, 3);
+
+    for (const auto outside : { juce::Point<float> (39.0f, 80.0f), { 150.0f, 80.0f }, { 95.0f, 29.0f }, { 95.0f, 144.0f } })
+        clickAt (outside);
+
+    EXPECT_EQ (parent.clicks, 3);
+    parent.removeFromDesktop();
+}
+
 } // namespace
 } // namespace TWK

@@ -125,4 +125,26 @@ juce::RangedAudioParameter& parameter (BaseProcessor& processor, const juce::Str
     return *p;
 }
 
+PatternUnderTransparentButton::PatternUnderTransparentButton()
+{
+    setSize (200, 160);
+    button.setBounds (40, 30, 110, 114);
+    addAndMakeVisible (button);
+    button.onClick = [this] { ++clicks; };
+}
+
+void PatternUnderTransparentButton::paint (juce::Graphics& g)
+{
+    constexpr int cell = 8;
+
+    for (int y = 0; y < getHeight(); y += cell)
+    {
+        for (int x = 0; x < getWidth(); x += cell)
+        {
+            g.setColour (juce::Colour::fromHSV ((float) ((x + 3 * y) % 97) / 97.0f, 0.8f, 0.9f, 1.0f));
+            g.fillRect (x, y, cell, cell);
+        }
+    }
+}
+
 } // namespace TWK::EditorTest

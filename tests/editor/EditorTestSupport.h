@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/OrvellEditor.h"
+#include "editor/TransparentButton.h"
 #include "processor/BaseProcessor.h"
 #include "tests/support/PluginTestSupport.h"
 
@@ -34,6 +35,18 @@ using Testing::makeProcessor;
 using Testing::pumpMessages;
 
 juce::RangedAudioParameter& parameter (BaseProcessor& processor, const juce::String& id);
+
+/** A parent that paints a coloured pattern, with a transparent button over part of it that
+    counts its clicks.
+*/
+struct PatternUnderTransparentButton : public juce::Component
+{
+    PatternUnderTransparentButton();
+    void paint (juce::Graphics& g) override;
+
+    TransparentButton button;
+    int clicks = 0;
+};
 
 /** Small differences come from rounding in the renderer's bilinear filter. */
 constexpr int renderTolerance = 3;

@@ -112,18 +112,29 @@ TEST_F (MenuItemTest, TheSubmenusTickExactlyTheCurrentChoices)
 
 TEST_F (MenuItemTest, EverySettingItemAppliesItsChoiceAndRewritesTheFile)
 {
+    // What each item leaves behind: its word in the file, and the knob style, the drag distance
+    // and the GUI scale in effect (each item changes one of them; the others keep the previous
+    // item's values).
     struct Case
     {
         int itemId;
         const char* key;
         const char* word;
+        juce::Slider::SliderStyle style;
+        int dragDistance;
+        float scale;
     };
 
+    constexpr auto linear = juce::Slider::RotaryHorizontalVerticalDrag;
+    constexpr auto circular = juce::Slider::Rotary;
+
     const Case cases[] = {
-        { 2, "knob_mode", "circular" }, { 1, "knob_mode", "linear" },
-        { 4, "knob_sensitivity", "medium" }, { 5, "knob_sensitivity", "low" }, { 3, "knob_sensitivity", "normal" },
-        { 6, "gui_size", "xs" }, { 7, "gui_size", "s" }, { 9, "gui_size", "l" }, { 10, "gui_size", "xl" },
-        { 11, "gui_size", "xxl" }, { 8, "gui_size", "m" },
+        { 2, "knob_mode", "circular", circular, 215, 1.0f }, { 1, "knob_mode", "linear", linear, 215, 1.0f },
+        { 4, "knob_sensitivity", "medium", linear, 290, 1.0f }, { 5, "knob_sensitivity", "low", linear, 370, 1.0f },
+        { 3, "knob_sensitivity", "normal", linear, 215, 1.0f },
+        { 6, "gui_size", "xs", linear, 215, 0.8f }, { 7, "gui_size", "s", linear, 215, 0.9f },
+        { 9, "gui_size", "l", linear, 215, 1.1f }, { 10, "gui_size", "xl", linear, 215, 1.5f },
+        { 11, "gui_size", "xxl", linear, 215, 2.0f }, { 8, "gui_size", "m", linear, 215, 1.0f },
     };
 
     for (const auto& c : cases)
@@ -136,6 +147,16 @@ TEST_F (MenuItemTest, EverySettingItemAppliesItsChoiceAndRewritesTheFile)
         const auto stored = juce::JSON::parse (settingsFile().loadFileAsString());
         EXPECT_EQ (stored.getProperty (c.key, {}), juce::var (c.word));
         EXPECT_EQ (stored.getDynamicObject()->getProperties().size(), 3);
+
+        ASSERT_EQ (editor->knobs.size(), 3);
+
+        for (auto* knob : editor->knobs)
+        {
+            EXPECT_EQ (knob->getSliderStyle(), c.style) << knob->getComponentID();
+            EXPECT_EQ (knob->getMouseDragSensitivity(), c.dragDistance) << knob->getComponentID();
+        }
+
+        EXPECT_FLOAT_EQ (juce::Desktop::getInstance().getGlobalScaleFactor(), c.scale);
     }
 
     EXPECT_TRUE (shell.launchedUrls.isEmpty());

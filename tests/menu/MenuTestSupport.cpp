@@ -29,6 +29,16 @@ void RecordingShell::openFile (const juce::File& file)
     openedFiles.add (file);
 }
 
+std::unique_ptr<juce::FileChooser> RecordingShell::launchFileChooser (const FileChooserArguments& arguments,
+                                                                     std::function<void (const juce::FileChooser&)> callback)
+{
+    fileChoosers.push_back (arguments);
+    constexpr bool useSystemDialog = false;
+    auto chooser = std::make_unique<juce::FileChooser> (arguments.title, arguments.initialLocation, arguments.patterns, useSystemDialog);
+    chooser->launchAsync (arguments.flags, std::move (callback));
+    return chooser;
+}
+
 MenuFixture::MenuFixture()
     : shell (home.getFile())
 {

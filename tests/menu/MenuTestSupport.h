@@ -27,7 +27,14 @@ public:
     void launchInDefaultBrowser (const juce::URL& url) override;
     void openFile (const juce::File& file) override;
 
+    /** Records the arguments and opens JUCE's own dialog with them, whatever the system offers,
+        so that a test can drive it.
+    */
+    std::unique_ptr<juce::FileChooser> launchFileChooser (const FileChooserArguments& arguments,
+                                                          std::function<void (const juce::FileChooser&)> callback) override;
+
     juce::File root;
+    std::vector<FileChooserArguments> fileChoosers;
     juce::StringArray launchedUrls;
     juce::Array<juce::File> openedFiles;
 };

@@ -90,11 +90,23 @@ protected:
         return nullptr;
     }
 
+    static juce::TextButton* findButton (juce::Component& parent, const juce::String& text)
+    {
+        for (auto* child : parent.getChildren())
+        {
+            if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr && button->getButtonText() == text)
+                return button;
+
+            if (auto* found = findButton (*child, text))
+                return found;
+        }
+
+        return nullptr;
+    }
+
+    /** JUCE's own dialog, which the test shell opens even where the system has one. */
     juce::FileChooserDialogBox* openSaveDialog()
     {
-        if (juce::FileChooser::isPlatformDialogAvailable())
-            return nullptr;
-
         editor->menu.handleMenuResult (Menu::savePresetItem);
         return waitForModal<juce::FileChooserDialogBox>();
     }
@@ -115,9 +127,6 @@ TEST_F (MenuWindowTest, TheShownMenuOpensAsAPopUpWhoseChoiceIsCarriedOut)
 
     chooseWithKeys (*menuWindow, stepsToCheckForUpdates);
     EXPECT_EQ (shell.launchedUrls, juce::StringArray (Identity::accountPageUrl));
-
-    if (juce::FileChooser::isPlatformDialogAvailable())
-        return;
 
     editor->menu.show();
     chooseWithKeys (*topModal(), stepsToSavePreset);
@@ -163,10 +172,15 @@ TEST_F (MenuWindowTest, TheSaveDialogAsksForAHeaderFileInTheDocumentsFolderAndWr
 {
     auto* dialog = openSaveDialog();
 
-    if (juce::FileChooser::isPlatformDialogAvailable())
-        GTEST_SKIP() << "the system's own file dialog cannot be driven from here";
-
     ASSERT_NE (dialog, nullptr);
+    ASSERT_EQ (shell.fileChoosers.size(), 1u);
+    const auto& arguments = shell.fileChoosers.front();
+    EXPECT_EQ (arguments.title, "Save Preset...");
+    EXPECT_EQ (arguments.initialLocation, documentsFolder());
+    EXPECT_EQ (arguments.patterns, "*.h");
+    EXPECT_EQ (arguments.flags, juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                                    | juce::FileBrowserComponent::warnAboutOverwriting);
+
     EXPECT_EQ (dialog->getName(), "Save Preset...");
     auto* browser = findChild<juce::FileBrowserComponent> (*dialog);
     ASSERT_NE (browser, nullptr);
@@ -185,12 +199,33 @@ TEST_F (MenuWindowTest, TheSaveDialogAsksForAHeaderFileInTheDocumentsFolderAndWr
                "Preset for Orvell\r\n\r\nLowCut: 4\r\nHiCut: 10\r\nZ: 0\r\nPow: 1 On\r\n");
 }
 
+TEST_F (MenuWindowTest, ChoosingAnExistingFileAsksBeforeReplacingIt)
+{
+    const auto existing = documentsFolder().getChildFile ("Mine.h");
+    ASSERT_TRUE (existing.replaceWithText ("old"));
+
+    auto* dialog = openSaveDialog();
+    ASSERT_NE (dialog, nullptr);
+    findChild<juce::FileBrowserComponent> (*dialog)->setFileName ("Mine.h");
+    auto* save = findButton (*dialog, "Save");
+    ASSERT_NE (save, nullptr);
+    save->triggerClick();
+
+    auto* question = waitForModal<juce::AlertWindow>();
+    ASSERT_NE (question, nullptr) << "the existing file was not asked about";
+    EXPECT_EQ (existing.loadFileAsString(), "old");
+
+    auto* overwrite = findButton (*question, "Overwrite");
+    ASSERT_NE (overwrite, nullptr);
+    overwrite->triggerClick();
+    waitUntilNothingIsModal();
+
+    EXPECT_EQ (existing.loadFileAsString(), "Preset for Orvell\r\n\r\nLowCut: 0\r\nHiCut: 10\r\nZ: 0\r\nPow: 1 On\r\n");
+}
+
 TEST_F (MenuWindowTest, ACancelledSaveDialogWritesNothing)
 {
     auto* dialog = openSaveDialog();
-
-    if (juce::FileChooser::isPlatformDialogAvailable())
-        GTEST_SKIP() << "the system's own file dialog cannot be driven from here";
 
     ASSERT_NE (dialog, nullptr);
     const auto before = snapshotOfHome();
@@ -206,9 +241,6 @@ TEST_F (MenuWindowTest, ClosingTheEditorClosesItsSaveDialogWithoutWriting)
 {
     auto* dialog = openSaveDialog();
 
-    if (juce::FileChooser::isPlatformDialogAvailable())
-        GTEST_SKIP() << "the system's own file dialog cannot be driven from here";
-
     ASSERT_NE (dialog, nullptr);
     findChild<juce::FileBrowserComponent> (*dialog)->setFileName ("Mine.h");
     const auto before = snapshotOfHome();
@@ -223,9 +255,6 @@ TEST_F (MenuWindowTest, ClosingTheEditorClosesItsSaveDialogWithoutWriting)
 TEST_F (MenuWindowTest, ASecondExportReplacesAnOpenDialog)
 {
     auto* first = openSaveDialog();
-
-    if (juce::FileChooser::isPlatformDialogAvailable())
-        GTEST_SKIP() << "the system's own file dialog cannot be driven from here";
 
     ASSERT_NE (first, nullptr);
     const juce::Component::SafePointer<juce::Component> firstDialog (first);
@@ -245,6 +274,7 @@ TEST_F (MenuWindowTest, TheInformationBoxShowsTheTextWithOneOkButton)
     ASSERT_NE (box, nullptr);
 
     EXPECT_EQ (box->getName(), "Orvell");
+    EXPECT_EQ (box->getAlertType(), juce::MessageBoxIconType::NoIcon);
     EXPECT_EQ (box->getNumButtons(), 1);
     auto* button = findChild<juce::TextButton> (*box);
     ASSERT_NE (button, nullptr);

@@ -19,12 +19,22 @@ protected:
         return lines;
     }
 
-    /** The lines that do not depend on the prepared format. */
-    static juce::StringArray fixedLines (juce::AudioProcessor::WrapperType wrapperType)
+    void SetUp() override
+    {
+        // Made as JUCE's VST3 wrapper makes it, so that the format line is known.
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_VST3);
+        processor = makeProcessor();
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    }
+
+    /** The lines that do not depend on the prepared format. Only the system and the host that
+        runs the tests are read from JUCE, as the box reads them.
+    */
+    static juce::StringArray fixedLines()
     {
         return { "Plugin: Orvell",
                  "Version: 3.0.0 BUILD 332",
-                 juce::String ("Format: ") + juce::AudioProcessor::getWrapperTypeDescription (wrapperType),
+                 "Format: VST3",
                  "",
                  "OS: " + juce::SystemStats::getOperatingSystemName() + " (" + juce::SystemStats::getCpuModel()
                      + " " + juce::SystemStats::getCpuVendor() + ")",
@@ -55,12 +65,12 @@ TEST_F (PluginInfoTest, AStereoInstanceAt48kHzWith512SampleBlocks)
 {
     processor->prepareToPlay (48000.0, 512);
 
-    EXPECT_EQ (infoLines(), withFormat (fixedLines (processor->wrapperType), "2-2", "512", "48000"));
+    EXPECT_EQ (infoLines(), withFormat (fixedLines(), "2-2", "512", "48000"));
 }
 
 TEST_F (PluginInfoTest, BeforeAnyPrepareTheFormatIsAllZero)
 {
-    EXPECT_EQ (infoLines(), withFormat (fixedLines (processor->wrapperType), "0-0", "0", "0"));
+    EXPECT_EQ (infoLines(), withFormat (fixedLines(), "0-0", "0", "0"));
 }
 
 TEST_F (PluginInfoTest, TheSampleRateIsCutNotRounded)
@@ -68,7 +78,7 @@ TEST_F (PluginInfoTest, TheSampleRateIsCutNotRounded)
     for (const double rate : { 44100.0, 44100.9 })
     {
         processor->prepareToPlay (rate, 256);
-        EXPECT_EQ (infoLines(), withFormat (fixedLines (processor->wrapperType), "2-2", "256", "44100"));
+        EXPECT_EQ (infoLines(), withFormat (fixedLines(), "2-2", "256", "44100"));
     }
 }
 
@@ -80,7 +90,7 @@ TEST_F (PluginInfoTest, AMonoInstance)
     ASSERT_TRUE (processor->setBusesLayout (mono));
     processor->prepareToPlay (96000.0, 64);
 
-    EXPECT_EQ (infoLines(), withFormat (fixedLines (processor->wrapperType), "1-1", "64", "96000"));
+    EXPECT_EQ (infoLines(), withFormat (fixedLines(), "1-1", "64", "96000"));
 }
 
 TEST_F (PluginInfoTest, TheFormatLineNamesTheWrapperThatCreatedTheProcessor)
