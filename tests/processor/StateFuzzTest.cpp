@@ -572,8 +572,10 @@ void removeTextElements (juce::XmlElement& element)
         removeTextElements (*child);
 }
 
-/** For a text the reader takes that JUCE's parser can be given safely (valid UTF-8, so nothing
-    cut off), the tree must be the one the framework's own parsing would restore. The trees are
+/** For a text the reader takes as it is (it replaced no bytes; JUCE's own check of UTF-8 lets
+    encoded surrogates through, which the reader replaces) and that JUCE's parser can be given
+    safely (nothing cut off), the tree must be the one the framework's own parsing would restore.
+    The trees are
     compared as the XML they save as: comparing values compares binary properties with memcmp,
     which JUCE calls on a null pointer for an empty block.
 */
@@ -583,7 +585,7 @@ void expectTheFrameworksTree (const FuzzInput& input, const std::string& where)
     const auto length = strnlen (text, input.block.getSize() - 8);
     const auto read = StateXmlReader::read ({ text, length });
 
-    if (! read.tree.isValid() || ! juce::CharPointer_UTF8::isValidString (text, (int) length))
+    if (! read.tree.isValid() || ! read.elementsWithReplacedBytes.empty() || ! juce::CharPointer_UTF8::isValidString (text, (int) length))
         return;
 
     const auto xml = juce::parseXML (juce::String::fromUTF8 (text, (int) length));
