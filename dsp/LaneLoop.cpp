@@ -37,7 +37,7 @@ namespace
     constexpr int S = OrvellDsp::numSections;
 
     /** Per channel of the pair: the crossfaded sub-sample 0 of every input sample. */
-    using Filtered = double[2][maxPassSteps];
+    using Filtered = double[2][maxPassSamples];
 
     // The upsampler fills four vectors at a time: enough independent sums to keep the processor's
     // multiply-add units busy.
@@ -440,7 +440,7 @@ namespace
         }
         else
         {
-            alignas (64) double spreadSignal[(historyLength + maxPassSteps / os + readAhead) * 2 * os];
+            alignas (64) double spreadSignal[(historyLength + passLength (os) + readAhead) * 2 * os];
             spread<os> (pass, spreadSignal);
             runUpsampled<os> (pass, spreadSignal, lanes);
         }

@@ -11,8 +11,12 @@ constexpr int historyLength = OrvellDsp::upsamplerTaps - 1;
 /** The upsampler's delay in input samples: its centre tap. */
 constexpr int upsamplerDelay = historyLength / 2;
 
-/** The most oversampled steps one pass takes: 256 / oversampling input samples. */
-constexpr int maxPassSteps = 256;
+/** The most input samples and the most oversampled steps that one pass takes. */
+constexpr int maxPassSamples = 256;
+constexpr int maxPassSteps = 512;
+
+/** Input samples per pass at the factor os. */
+constexpr int passLength (int os) noexcept { return maxPassSteps / os < maxPassSamples ? maxPassSteps / os : maxPassSamples; }
 
 /** Input samples beyond the end of a pass that the upsampler reads; it works in groups of up to
     this many, and the steps it computes past the end are dropped. */
@@ -33,7 +37,7 @@ void layOutUpsampler (const double (&phases)[OrvellDsp::maxOversampling][OrvellD
 /** What the lane loop needs for one pass over one pair of channels. */
 struct PairPass
 {
-    int numSamples;                 // at most maxPassSteps / oversampling
+    int numSamples;                 // at most passLength (oversampling)
     int oversampling;
     const double* signal[2];        // per channel: historyLength samples, the new ones, readAhead more
     const double* fade;             // crossfade position per oversampled step; null while settled

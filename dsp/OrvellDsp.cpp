@@ -19,9 +19,9 @@ namespace
     constexpr double smootherSeconds = 0.05;
     constexpr int defaultLowCut = 0, defaultHiCut = 10, defaultImpedance = 0;
 
-    // Input samples per pass of the block loop at oversampling 1, and its most oversampled steps:
-    // the working storage of a pass lives on the stack.
-    constexpr int chunkLength = LaneLoop::maxPassSteps;
+    // The working storage of a pass of the block loop lives on the stack.
+    constexpr int chunkLength = LaneLoop::maxPassSamples;
+    constexpr int chunkSteps = LaneLoop::maxPassSteps;
 
     //==============================================================================================
     int choiceIndex (float rawValue, int highest) noexcept
@@ -374,7 +374,7 @@ void OrvellDsp::processBlock (int numSamples, const Sample* const* inputs, Sampl
     const ScopedFlushDenormals flushDenormals;
     const int channels = numActiveChannels();
     bool pendingWaiting = newCoefficientsPending;
-    const int passLength = chunkLength / oversampling;
+    const int passLength = LaneLoop::passLength (oversampling);
 
     for (int start = 0; start < numSamples; start += passLength)
     {
@@ -383,7 +383,7 @@ void OrvellDsp::processBlock (int numSamples, const Sample* const* inputs, Sampl
         // The power smoother and the crossfade are shared by all channels: step them first.
         // Settled, the crossfade stays at 1 and needs no steps.
         double mix[chunkLength];
-        double fade[chunkLength];
+        double fade[chunkSteps];
         stepPowerMix (mix, length);
         const bool settled = crossfadePosition >= 1.0 && ! pendingWaiting;
         const int takeUpStep = settled ? -1 : stepCrossfade (fade, length * oversampling, pendingWaiting);
