@@ -1,15 +1,11 @@
 #include "dsp/LaneLoop.h"
 
+#include "dsp/TargetClones.h"
+
 #include <algorithm>
 
-// The lane loop is built three times where the compiler can, for the baseline, for AVX2 and for
-// AVX-512, and the loader picks the one the processor runs. The arithmetic may differ between them
-// in its last bits: only the builds with fused multiply-adds fuse them.
-#if defined(__GNUC__) && defined(__x86_64__) && ! defined(__clang__) && defined(__ELF__)
- #define ORVELL_LANE_CLONES __attribute__ ((target_clones ("arch=x86-64-v4", "arch=x86-64-v3", "default")))
-#else
- #define ORVELL_LANE_CLONES
-#endif
+// The arithmetic of the lane loop's builds (TargetClones.h) may differ in its last bits: only the
+// ones with fused multiply-adds fuse them.
 
 // Every helper below is inlined into filterPair, so that each of its builds runs them with its own
 // instruction set.
@@ -462,7 +458,7 @@ namespace
     }
 } // namespace
 
-ORVELL_LANE_CLONES
+ORVELL_TARGET_CLONES
 void filterPair (const PairPass& pass) noexcept
 {
     if (pass.fade == nullptr)

@@ -3,6 +3,7 @@
 #include "dsp/LadderDesign.h"
 #include "dsp/LaneLoop.h"
 #include "dsp/ScopedFlushDenormals.h"
+#include "dsp/TargetClones.h"
 #include "dsp/UpsamplerDesign.h"
 
 #include <algorithm>
@@ -74,10 +75,28 @@ namespace
         return run;
     }
 
-    double filterInput (double x) noexcept
+    [[gnu::always_inline]] inline double filterInput (double x) noexcept
     {
         return std::abs (x) <= loudestSignal ? x : 0.0;
     }
+
+    // The loops over the samples of a pass, each built for the processor it runs on.
+    ORVELL_TARGET_CLONES void keepOutOfTheFilters (double* x, int numSamples) noexcept
+    {
+        for (int n = 0; n < numSamples; ++n)
+            x[n] = filterInput (x[n]);
+    }
+
+    template <typename From, typename To>
+    [[gnu::always_inline]] inline void convertSamples (const From* from, To* to, int numSamples) noexcept
+    {
+        for (int n = 0; n < numSamples; ++n)
+            to[n] = (To) from[n];
+    }
+
+    ORVELL_TARGET_CLONES void convert (const float* from, double* to, int n) noexcept { convertSamples (from, to, n); }
+    ORVELL_TARGET_CLONES void convert (const double* from, double* to, int n) noexcept { convertSamples (from, to, n); }
+    ORVELL_TARGET_CLONES void convert (const double* from, float* to, int n) noexcept { convertSamples (from, to, n); }
 } // namespace
 
 //==================================================================================================
@@ -308,6 +327,7 @@ void OrvellDsp::stepPowerMix (double* mix, int length) noexcept
     }
 }
 
+ORVELL_TARGET_CLONES
 int OrvellDsp::stepCrossfade (double* fade, int numSteps, bool& pendingWaiting) noexcept
 {
     double position = crossfadePosition;
@@ -408,12 +428,9 @@ void OrvellDsp::processBlock (int numSamples, const Sample* const* inputs, Sampl
                 }
 
                 std::copy (historyBuffer->recentHistory (c), historyBuffer->recentHistory (c) + LaneLoop::historyLength, signal[ch]);
-                std::copy (inputs[c] + start, inputs[c] + start + length, x);
+                convert (inputs[c] + start, x, length);
                 dryDelay->pushBlock (c, x, dry[ch], length);
-
-                for (int n = 0; n < length; ++n)
-                    x[n] = filterInput (x[n]);
-
+                keepOutOfTheFilters (x, length);
                 historyBuffer->pushBlock (c, x, length);
             }
 
@@ -425,7 +442,7 @@ void OrvellDsp::processBlock (int numSamples, const Sample* const* inputs, Sampl
             LaneLoop::filterPair (pass);
 
             for (int ch = 0; ch < pairSize; ++ch)
-                std::copy (output[ch], output[ch] + length, outputs[first + ch] + start);
+                convert (output[ch], outputs[first + ch] + start, length);
         }
 
         if (takeUpStep >= 0)
