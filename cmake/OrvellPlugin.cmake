@@ -7,9 +7,7 @@
 
 find_package(JUCE 7.0.5 CONFIG REQUIRED)
 include(${CMAKE_CURRENT_LIST_DIR}/OrvellIdentity.cmake)
-include(${CMAKE_CURRENT_LIST_DIR}/PatchedVst3Wrapper.cmake)
-include(${CMAKE_CURRENT_LIST_DIR}/PatchedLv2Wrapper.cmake)
-include(${CMAKE_CURRENT_LIST_DIR}/PatchedLv2State.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/PatchedJuceWrappers.cmake)
 
 configure_file(${CMAKE_CURRENT_LIST_DIR}/OrvellIdentity.h.in
                ${CMAKE_BINARY_DIR}/generated/OrvellIdentity.h @ONLY)
