@@ -4,23 +4,10 @@
 // information box open as real windows. Runs on its own virtual X server (large enough for the
 // editor at 200 %).
 
+#include "BuiltPluginHost.h"
 #include "XScreen.h"
 
-#include <juce_audio_processors/juce_audio_processors.h>
-#include <gtest/gtest.h>
-
-#include <cstdlib>
 #include <iostream>
-
-#ifndef ORVELL_VST3_BUNDLE
- #error "ORVELL_VST3_BUNDLE must name the built VST3 bundle"
-#endif
-#ifndef ORVELL_LV2_BUNDLE
- #error "ORVELL_LV2_BUNDLE must name the built LV2 bundle"
-#endif
-#ifndef ORVELL_LV2_URI
- #error "ORVELL_LV2_URI must give the plug-in's LV2 URI"
-#endif
 
 namespace TWK::Testing
 {
@@ -60,11 +47,6 @@ constexpr int windowTimeoutMs = 3000;
 
 // JUCE's pop-up menu ignores a click in the first quarter of a second after it opened.
 constexpr int menuSettleMs = 400;
-
-void pumpMessages (int milliseconds = 20)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
 
 template <typename Condition>
 bool pumpUntil (Condition&& done, int timeoutMs = windowTimeoutMs)
@@ -151,65 +133,13 @@ private:
     std::unique_ptr<juce::AudioProcessorEditor> editor;
 };
 
-/** Loads the built bundles as a host does. JUCE's LV2 host looks only in ~/.lv2 and the system
-    folders, so the tests run with HOME pointing at a folder whose .lv2 holds a link to the built
-    bundle; the plug-in's settings file lands in that home too.
-*/
-class Host : public ::testing::Environment
+const auto* const hostEnvironment = ::testing::AddGlobalTestEnvironment (new BuiltPluginHost ("orvell_host_window_home"));
+
+/** The plug-in keeps its settings in the host's temporary home. */
+juce::File settingsFile()
 {
-public:
-    static Host& get() { return *instance; }
-
-    void SetUp() override
-    {
-        instance = this;
-        home = juce::File::createTempFile ("orvell_host_window_home");
-        const auto lv2Folder = home.getChildFile (".lv2");
-        lv2Folder.createDirectory();
-        juce::File (ORVELL_LV2_BUNDLE).createSymbolicLink (lv2Folder.getChildFile ("Orvell.lv2"), true);
-        setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-
-        vst3 = std::make_unique<juce::VST3PluginFormat>();
-        lv2 = std::make_unique<juce::LV2PluginFormat>();
-    }
-
-    void TearDown() override
-    {
-        lv2.reset();
-        vst3.reset();
-        home.deleteRecursively();
-    }
-
-    juce::File getSettingsFile() const
-    {
-        return home.getChildFile (".config/Tarnwick/settings.json");
-    }
-
-    std::unique_ptr<juce::AudioPluginInstance> load (const juce::String& formatName)
-    {
-        const auto isVst3 = formatName == "VST3";
-        auto& format = isVst3 ? static_cast<juce::AudioPluginFormat&> (*vst3) : *lv2;
-
-        juce::OwnedArray<juce::PluginDescription> types;
-        format.findAllTypesForFile (types, isVst3 ? ORVELL_VST3_BUNDLE : ORVELL_LV2_URI);
-
-        if (types.size() != 1)
-            return nullptr;
-
-        juce::String error;
-        auto plugin = format.createInstanceFromDescription (*types[0], 48000.0, 512, error);
-        EXPECT_TRUE (error.isEmpty()) << error;
-        return plugin;
-    }
-
-private:
-    static inline Host* instance = nullptr;
-    juce::File home;
-    std::unique_ptr<juce::VST3PluginFormat> vst3;
-    std::unique_ptr<juce::LV2PluginFormat> lv2;
-};
-
-const auto* const hostEnvironment = ::testing::AddGlobalTestEnvironment (new Host);
+    return BuiltPluginHost::get().getHome().getChildFile (".config/Tarnwick/settings.json");
+}
 
 class HostWindowTest : public ::testing::TestWithParam<const char*>
 {
@@ -219,7 +149,7 @@ protected:
         ASSERT_TRUE (screen.isOpen());
 
         // Every test starts from the default settings, so the editor opens at 100 %.
-        Host::get().getSettingsFile().deleteFile();
+        settingsFile().deleteFile();
     }
 
     void TearDown() override
@@ -232,7 +162,7 @@ protected:
     /** Loads a new instance of the plug-in and shows its editor in a host window at topLeft. */
     HostWindow* openEditor (juce::Point<int> topLeft)
     {
-        auto plugin = Host::get().load (GetParam());
+        auto plugin = BuiltPluginHost::get().load (GetParam(), 48000.0, 512).instance;
 
         if (plugin == nullptr)
         {
@@ -259,7 +189,7 @@ protected:
     /** Writes a settings file as the menu does after a GUI Size choice. */
     static void writeStoredGuiSize (const char* word)
     {
-        const auto settings = Host::get().getSettingsFile();
+        const auto settings = settingsFile();
         settings.getParentDirectory().createDirectory();
         const auto text = juce::String ("{\n  \"knob_mode\": \"linear\",\n  \"knob_sensitivity\": \"normal\",\n  \"gui_size\": \"")
                           + word + "\"\n}";

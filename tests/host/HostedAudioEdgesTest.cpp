@@ -1,16 +1,11 @@
 // The built VST3 through JUCE's VST3 host: the first samples after a re-prepare and after a state
 // restore, and the way out of the host's bypass, driven through the plug-in's bypass parameter.
 
-#include <juce_audio_processors/juce_audio_processors.h>
-#include <gtest/gtest.h>
+#include "BuiltPluginHost.h"
 
 #include <cmath>
 #include <memory>
 #include <vector>
-
-#ifndef ORVELL_VST3_BUNDLE
- #error "ORVELL_VST3_BUNDLE must name the built VST3 bundle"
-#endif
 
 namespace TWK::Testing
 {
@@ -27,32 +22,16 @@ class HostedAudioEdgesTest : public ::testing::Test
 protected:
     std::unique_ptr<juce::AudioPluginInstance> load()
     {
-        juce::OwnedArray<juce::PluginDescription> types;
-        format.findAllTypesForFile (types, ORVELL_VST3_BUNDLE);
-
-        if (types.size() != 1)
-            return nullptr;
-
-        juce::String error;
-        auto plugin = format.createInstanceFromDescription (*types[0], rate, 512, error);
-        EXPECT_TRUE (error.isEmpty()) << error;
-        return plugin;
-    }
-
-    static juce::AudioProcessorParameter* find (juce::AudioPluginInstance& plugin, const char* name)
-    {
-        for (auto* p : plugin.getParameters())
-            if (p->getName (64) == name)
-                return p;
-
-        return nullptr;
+        auto loaded = loadBuiltPlugin (format, rate, 512);
+        EXPECT_TRUE (loaded.error.isEmpty()) << loaded.error;
+        return std::move (loaded.instance);
     }
 
     static void setIndex (juce::AudioPluginInstance& plugin, const char* name, int index)
     {
-        auto* p = find (plugin, name);
+        auto* p = findParameter (plugin, name);
         ASSERT_NE (p, nullptr) << name;
-        p->setValueNotifyingHost ((float) index / (float) (p->getNumSteps() - 1));
+        setChoiceIndex (*p, index);
     }
 
     juce::VST3PluginFormat format;

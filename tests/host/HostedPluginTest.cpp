@@ -1,20 +1,8 @@
-#include <juce_audio_processors/juce_audio_processors.h>
-#include <gtest/gtest.h>
+#include "BuiltPluginHost.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <map>
-
-// The built bundles, as the build passes them in.
-#ifndef ORVELL_VST3_BUNDLE
- #error "ORVELL_VST3_BUNDLE must name the built VST3 bundle"
-#endif
-#ifndef ORVELL_LV2_BUNDLE
- #error "ORVELL_LV2_BUNDLE must name the built LV2 bundle"
-#endif
-#ifndef ORVELL_LV2_URI
- #error "ORVELL_LV2_URI must give the plug-in's LV2 URI"
-#endif
 
 namespace TWK::Testing
 {
@@ -41,72 +29,25 @@ const std::vector<ExpectedParameter> expectedParameters {
     { "Z", 0, { "500 Ohm", "600 Ohm" } },
 };
 
-/** Loads the built bundles the way a host does. JUCE's LV2 host only looks in ~/.lv2 and the system
-    folders, so the tests run with HOME pointing at a folder whose .lv2 holds a link to the built
-    bundle, which also keeps an installed copy out of the way.
-*/
-class Host : public ::testing::Environment
-{
-public:
-    static Host& get() { return *instance; }
-
-    void SetUp() override
-    {
-        instance = this;
-        home = juce::File::createTempFile ("orvell_host_home");
-        const auto lv2Folder = home.getChildFile (".lv2");
-        lv2Folder.createDirectory();
-        juce::File (ORVELL_LV2_BUNDLE).createSymbolicLink (lv2Folder.getChildFile ("Orvell.lv2"), true);
-        setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-
-        vst3 = std::make_unique<juce::VST3PluginFormat>();
-        lv2 = std::make_unique<juce::LV2PluginFormat>();   // reads ~/.lv2 when it is made
-    }
-
-    void TearDown() override
-    {
-        lv2.reset();
-        vst3.reset();
-        home.deleteRecursively();
-    }
-
-    std::unique_ptr<juce::AudioPluginInstance> load (const juce::String& formatName, juce::PluginDescription& description)
-    {
-        const auto isVst3 = formatName == "VST3";
-        auto& format = isVst3 ? static_cast<juce::AudioPluginFormat&> (*vst3) : *lv2;
-
-        juce::OwnedArray<juce::PluginDescription> types;
-        format.findAllTypesForFile (types, isVst3 ? ORVELL_VST3_BUNDLE : ORVELL_LV2_URI);
-
-        if (types.size() != 1)
-            return nullptr;
-
-        description = *types[0];
-        juce::String error;
-        auto plugin = format.createInstanceFromDescription (description, sampleRate, blockSize, error);
-        EXPECT_TRUE (error.isEmpty()) << error;
-        return plugin;
-    }
-
-private:
-    static inline Host* instance = nullptr;
-    juce::File home;
-    std::unique_ptr<juce::VST3PluginFormat> vst3;
-    std::unique_ptr<juce::LV2PluginFormat> lv2;
-};
-
-const auto* const hostEnvironment = ::testing::AddGlobalTestEnvironment (new Host);
+const auto* const hostEnvironment = ::testing::AddGlobalTestEnvironment (new BuiltPluginHost ("orvell_host_home"));
 
 class HostedPluginTest : public ::testing::TestWithParam<const char*>
 {
 protected:
     void SetUp() override
     {
-        plugin = Host::get().load (GetParam(), description);
+        plugin = load (description);
         ASSERT_NE (plugin, nullptr) << "the " << GetParam() << " bundle did not load";
 
         for (auto* parameter : plugin->getParameters())
             parameters[parameter->getName (64)] = parameter;
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> load (juce::PluginDescription& loadedDescription) const
+    {
+        auto loaded = BuiltPluginHost::get().load (GetParam(), sampleRate, blockSize);
+        loadedDescription = loaded.description;
+        return std::move (loaded.instance);
     }
 
     juce::AudioProcessorParameter& parameter (const char* name)
@@ -118,40 +59,23 @@ protected:
 
     void setIndex (const char* name, int index)
     {
-        auto& p = parameter (name);
-        p.setValueNotifyingHost ((float) index / (float) (p.getNumSteps() - 1));
+        setChoiceIndex (parameter (name), index);
     }
 
-    /** Prepares a plug-in and runs a silent block, then gives the host's message thread time to
-        hear what the plug-in reported (VST3 restart requests, LV2 port and patch messages).
+    /** Prepares the plug-in and plays silent blocks until done() says the host has heard what the
+        plug-in reported.
     */
     template <typename Condition>
     static bool settle (juce::AudioPluginInstance& instance, Condition&& done)
     {
-        instance.prepareToPlay (sampleRate, blockSize);
-        juce::AudioBuffer<float> buffer (2, blockSize);
-        juce::MidiBuffer midi;
-
-        for (int attempt = 0; attempt < 50; ++attempt)
-        {
-            buffer.clear();
-            instance.processBlock (buffer, midi);
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-
-            if (done())
-                return true;
-        }
-
-        return false;
+        constexpr int maxBlocks = 50;   // about a second of the message loop
+        return TWK::Testing::settle (instance, sampleRate, blockSize, maxBlocks, std::forward<Condition> (done));
     }
 
     static juce::String textOf (juce::AudioPluginInstance& instance, const char* name)
     {
-        for (auto* p : instance.getParameters())
-            if (p->getName (64) == name)
-                return p->getCurrentValueAsText();
-
-        return {};
+        const auto* p = findParameter (instance, name);
+        return p != nullptr ? p->getCurrentValueAsText() : juce::String();
     }
 
     bool isLv2() const { return juce::String (GetParam()) == "LV2"; }
@@ -262,7 +186,7 @@ TEST_P (HostedPluginTest, StateComesBackByteIdenticalThroughTheHost)
     ASSERT_GT (saved.getSize(), 0u);
 
     juce::PluginDescription secondDescription;
-    auto second = Host::get().load (GetParam(), secondDescription);
+    auto second = load (secondDescription);
     ASSERT_NE (second, nullptr);
     second->setStateInformation (saved.getData(), (int) saved.getSize());
 

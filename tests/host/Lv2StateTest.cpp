@@ -2,14 +2,8 @@
 // keeps the plug-in's state block as JUCE's base64 text in a Turtle literal of its saved state,
 // and the wrapper decodes that text before the plug-in sees the block.
 
+#include "BuiltPluginHost.h"
 #include "tests/processor/Watchdog.h"
-
-#include <juce_audio_processors/juce_audio_processors.h>
-#include <gtest/gtest.h>
-
-#ifndef ORVELL_LV2_URI
- #error "ORVELL_LV2_URI must give the plug-in's LV2 URI"
-#endif
 
 namespace TWK::Testing
 {
@@ -19,15 +13,10 @@ namespace
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 
-/** The plug-in's own state block: "VC2!", the text's length, the text and a 0 byte. */
+/** The plug-in's own state block as the host's base64 text. */
 juce::String stateBlockAsBase64 (const std::string& text)
 {
-    juce::MemoryOutputStream out;
-    out.write ("VC2!", 4);
-    out.writeInt ((int) text.size());
-    out.write (text.data(), text.size());
-    out.writeByte (0);
-    return out.getMemoryBlock().toBase64Encoding();
+    return pluginStateBlock (text).toBase64Encoding();
 }
 
 class Lv2StateTest : public ::testing::Test
@@ -36,29 +25,20 @@ protected:
     /** The host test environment has pointed HOME at a folder whose ~/.lv2 holds the bundle. */
     std::unique_ptr<juce::AudioPluginInstance> load()
     {
-        juce::OwnedArray<juce::PluginDescription> types;
-        format.findAllTypesForFile (types, ORVELL_LV2_URI);
-
-        if (types.size() != 1)
-            return nullptr;
-
-        juce::String error;
-        return format.createInstanceFromDescription (*types[0], sampleRate, blockSize, error);
+        return loadBuiltPlugin (format, sampleRate, blockSize).instance;
     }
 
     static juce::AudioProcessorParameter& parameter (juce::AudioPluginInstance& instance, const char* name)
     {
-        for (auto* p : instance.getParameters())
-            if (p->getName (64) == name)
-                return *p;
+        if (auto* p = findParameter (instance, name))
+            return *p;
 
         throw std::runtime_error (name);
     }
 
     static void setIndex (juce::AudioPluginInstance& instance, const char* name, int index)
     {
-        auto& p = parameter (instance, name);
-        p.setValueNotifyingHost ((float) index / (float) (p.getNumSteps() - 1));
+        setChoiceIndex (parameter (instance, name), index);
     }
 
     /** The host's saved state with the plug-in's base64 text replaced. */
@@ -79,16 +59,8 @@ protected:
     */
     static void settle (juce::AudioPluginInstance& instance)
     {
-        instance.prepareToPlay (sampleRate, blockSize);
-        juce::AudioBuffer<float> buffer (2, blockSize);
-        juce::MidiBuffer midi;
-
-        for (int i = 0; i < 10; ++i)
-        {
-            buffer.clear();
-            instance.processBlock (buffer, midi);
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-        }
+        constexpr int blocks = 10;
+        TWK::Testing::settle (instance, sampleRate, blockSize, blocks, [] { return false; });
     }
 
     juce::LV2PluginFormat format;
@@ -96,19 +68,8 @@ protected:
 
 TEST_F (Lv2StateTest, StateThatHungOrCrashedTheParserChangesNothing)
 {
-    const std::string deepNesting = [] {
-        std::string text = "<OK><PARAM id=\"LowCut\" value=\"7\"/><x></x'>";
-        for (int i = 0; i < 100000; ++i)
-            text += "<a>";
-        return text + "'</OK>";
-    }();
-
-    const std::pair<const char*, std::string> cases[] {
-        { "a processing instruction", R"(<?xml version="1.0" encoding="UTF-8"?> <OK><?pi x?>a</OK>)" },
-        { "an entity defined through itself", R"(<!DOCTYPE OK [<!ENTITY e "&xe;">]><OK><PARAM id="LowCut" value="&e;"/></OK>)" },
-        { "nesting behind a quote in an end tag", deepNesting },
-        { "a base64 size of -1 inside the state", R"(<OK><PARAM id="LowCut" value="7"/><X base64:d="-1.AAAA"/></OK>)" },
-    };
+    auto cases = stateTextsThatHungOrCrashedTheParser();
+    cases.push_back ({ "a base64 size of -1 inside the state", R"(<OK><PARAM id="LowCut" value="7"/><X base64:d="-1.AAAA"/></OK>)" });
 
     Watchdog watchdog (std::chrono::seconds (30));
 

@@ -3,17 +3,11 @@
 // does. The plug-in's own state sits in front of a private trailer that JUCE's wrapper appends:
 // a 0 as int64, the wrapper's private data, its size as int64, and "JUCEPrivateData".
 
+#include "BuiltPluginHost.h"
 #include "tests/processor/Watchdog.h"
-
-#include <juce_audio_processors/juce_audio_processors.h>
-#include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
-
-#ifndef ORVELL_VST3_BUNDLE
- #error "ORVELL_VST3_BUNDLE must name the built VST3 bundle"
-#endif
 
 namespace TWK::Testing
 {
@@ -80,34 +74,17 @@ protected:
 
     std::unique_ptr<juce::AudioPluginInstance> load()
     {
-        juce::OwnedArray<juce::PluginDescription> types;
-        format.findAllTypesForFile (types, ORVELL_VST3_BUNDLE);
-
-        if (types.size() != 1)
-            return nullptr;
-
-        juce::String error;
-        return format.createInstanceFromDescription (*types[0], sampleRate, announcedBlockSize, error);
-    }
-
-    static juce::AudioProcessorParameter* parameter (juce::AudioPluginInstance& instance, const char* name)
-    {
-        for (auto* p : instance.getParameters())
-            if (p->getName (64) == name)
-                return p;
-
-        return nullptr;
+        return loadBuiltPlugin (format, sampleRate, announcedBlockSize).instance;
     }
 
     static void setIndex (juce::AudioPluginInstance& instance, const char* name, int index)
     {
-        auto* p = parameter (instance, name);
-        p->setValueNotifyingHost ((float) index / (float) (p->getNumSteps() - 1));
+        setChoiceIndex (*findParameter (instance, name), index);
     }
 
     static juce::String textOf (juce::AudioPluginInstance& instance, const char* name)
     {
-        return parameter (instance, name)->getCurrentValueAsText();
+        return findParameter (instance, name)->getCurrentValueAsText();
     }
 
     static ComponentState componentStateOf (juce::AudioPluginInstance& instance)
@@ -203,32 +180,10 @@ TEST_F (Vst3WrapperTest, PrivateDataWithDamagedCountsIsIgnored)
     }
 }
 
-/** The plug-in's own state block: "VC2!", the text's length, the text and a 0 byte. */
-juce::MemoryBlock pluginStateBlock (const std::string& text)
-{
-    juce::MemoryOutputStream out;
-    out.write ("VC2!", 4);
-    out.writeInt ((int) text.size());
-    out.write (text.data(), text.size());
-    out.writeByte (0);
-    return out.getMemoryBlock();
-}
-
 TEST_F (Vst3WrapperTest, StateTextThatHungOrCrashedTheParserChangesNothing)
 {
-    const std::string deepNesting = [] {
-        std::string text = "<OK><PARAM id=\"LowCut\" value=\"7\"/><x></x'>";
-        for (int i = 0; i < 100000; ++i)
-            text += "<a>";
-        return text + "'</OK>";
-    }();
-
-    const std::pair<const char*, std::string> cases[] {
-        { "a processing instruction", R"(<?xml version="1.0" encoding="UTF-8"?> <OK><?pi x?>a</OK>)" },
-        { "an entity defined through itself", R"(<!DOCTYPE OK [<!ENTITY e "&xe;">]><OK><PARAM id="LowCut" value="&e;"/></OK>)" },
-        { "nesting behind a quote in an end tag", deepNesting },
-        { "a base64 size of -1", R"(<OK><PARAM id="LowCut" value="7"/><X base64:d="-1.AAAA"/></OK>)" },
-    };
+    auto cases = stateTextsThatHungOrCrashedTheParser();
+    cases.push_back ({ "a base64 size of -1", R"(<OK><PARAM id="LowCut" value="7"/><X base64:d="-1.AAAA"/></OK>)" });
 
     const auto saved = savedWithLowCutMoved();
 
@@ -262,7 +217,7 @@ TEST_F (Vst3WrapperTest, FlippedBytesAnywhereInTheComponentStateLeaveAWorkingPlu
         restore (*plugin, damaged);
 
         // Whatever was restored, the switches hold valid choices and the plug-in goes on playing.
-        const auto* lowCut = parameter (*plugin, "LowCut");
+        const auto* lowCut = findParameter (*plugin, "LowCut");
         EXPECT_EQ (lowCut->getValue() * (float) (lowCut->getNumSteps() - 1), std::round (lowCut->getValue() * (float) (lowCut->getNumSteps() - 1)))
             << "input " << i;
         buffer.clear();
