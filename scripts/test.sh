@@ -1,19 +1,38 @@
 #!/usr/bin/env bash
 # Builds everything on a fresh Debian 12 machine and runs every test: once in an optimised build
 # with debug information, once more with AddressSanitizer and UndefinedBehaviorSanitizer.
+#
+# The two configurations build side by side, sharing one memory-bounded number of compilers, so
+# that each one's longest compiles (JUCE's GUI module) overlap with the other's work.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 ./scripts/install-deps.sh
 
 jobs="$(./scripts/build-jobs.sh)"
+optimisedJobs=$(((jobs + 1) / 2))
+sanitizerJobs=$((jobs - optimisedJobs > 0 ? jobs - optimisedJobs : 1))
 
-run_suite() {
-    local build="$1"; shift
-    cmake -S . -B "$build" -G Ninja "$@"
-    cmake --build "$build" --parallel "$jobs"
-    ctest --test-dir "$build" --output-on-failure --parallel "$jobs"
+cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVELL_SANITIZE=ON -DORVELL_BENCH=OFF
+
+# Each build writes its own log; a failed one is shown whole.
+build() {
+    local folder="$1" parallel="$2"
+    if ! cmake --build "$folder" --parallel "$parallel" > "$folder/build.log" 2>&1; then
+        cat "$folder/build.log"
+        echo "Building $folder failed" >&2
+        return 1
+    fi
+    tail -n 1 "$folder/build.log"
 }
 
-run_suite build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo
-run_suite build/sanitize -DCMAKE_BUILD_TYPE=Debug -DORVELL_SANITIZE=ON -DORVELL_BENCH=OFF
+build build/test "$optimisedJobs" & optimised=$!
+build build/sanitize "$sanitizerJobs" & sanitized=$!
+status=0
+wait "$optimised" || status=1
+wait "$sanitized" || status=1
+[ "$status" -eq 0 ]
+
+ctest --test-dir build/test --output-on-failure --parallel "$jobs"
+ctest --test-dir build/sanitize --output-on-failure --parallel "$jobs"
