@@ -59,7 +59,10 @@ orvell_patch_juce_wrapper(VST3 VST3/juce_VST3_Wrapper.cpp
 # Size setting sets: the host kept its window at the old size when the scale changed, and was told
 # the unscaled size when an editor opened. The patch converts both ways (ui:resize requests and the
 # host's resize calls) and asks the host for the new size whenever the scale changes, as JUCE's
-# VST3 wrapper already does.
+# VST3 wrapper already does. It also asks again whenever the window holds a size that the editor
+# refused: JUCE's X11 peer gives an embedded window its size in pixels as its logical size, so an
+# editor embedded after the scale changed (one opened at a stored size) took the scale twice, and
+# under load the editor that was already open could end the same way.
 #
 # LV2, PatchedLv2State.patch: the wrapper keeps the plug-in's state in the host's saved state as
 # JUCE's base64 text, whose byte count JUCE's decoder allocates before it reads the characters: a

@@ -367,10 +367,12 @@ TEST_P (HostWindowTest, AnEditorThatOpensWithAStoredSizeResizesTheOpenOnesToo)
     // Another editor chose L and wrote it to the settings file; this one opens with it.
     writeStoredGuiSize ("l");
 
-    // Only the editor that was already open is checked: JUCE's LV2 host opens a new editor at the
-    // square of a scale other than 100 % (121 % here), whatever the plug-in asks for.
-    ASSERT_NE (openEditor ({ 0, 600 }), nullptr);
+    // The new editor's window is embedded after the scale changed, which once took it to the
+    // square of the scale (121 %).
+    auto* second = openEditor ({ 0, 600 });
+    ASSERT_NE (second, nullptr);
     expectHostWindowAt (*first, large, " (first)");
+    expectHostWindowAt (*second, large, " (second)");
 }
 
 TEST_P (HostWindowTest, ARightClickOnAKnobOpensNoMenu)
