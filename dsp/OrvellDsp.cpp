@@ -81,11 +81,22 @@ namespace
     }
 
     // The loops over the samples of a pass, each built for the processor it runs on.
-    ORVELL_TARGET_CLONES void keepOutOfTheFilters (double* x, int numSamples) noexcept
+
+    /** One pass over a channel's new samples: each goes unchanged to the dry path, and through
+        the input guard to the filters. */
+    template <typename Sample>
+    [[gnu::always_inline]] inline void takeInput (const Sample* in, double* raw, double* x, int numSamples) noexcept
     {
         for (int n = 0; n < numSamples; ++n)
-            x[n] = filterInput (x[n]);
+        {
+            const double v = (double) in[n];
+            raw[n] = v;
+            x[n] = filterInput (v);
+        }
     }
+
+    ORVELL_TARGET_CLONES void takeInput (const float* in, double* raw, double* x, int n) noexcept { takeInput<float> (in, raw, x, n); }
+    ORVELL_TARGET_CLONES void takeInput (const double* in, double* raw, double* x, int n) noexcept { takeInput<double> (in, raw, x, n); }
 
     template <typename From, typename To>
     [[gnu::always_inline]] inline void convertSamples (const From* from, To* to, int numSamples) noexcept
@@ -94,7 +105,6 @@ namespace
             to[n] = (To) from[n];
     }
 
-    ORVELL_TARGET_CLONES void convert (const float* from, double* to, int n) noexcept { convertSamples (from, to, n); }
     ORVELL_TARGET_CLONES void convert (const double* from, double* to, int n) noexcept { convertSamples (from, to, n); }
     ORVELL_TARGET_CLONES void convert (const double* from, float* to, int n) noexcept { convertSamples (from, to, n); }
 } // namespace
@@ -412,7 +422,9 @@ void OrvellDsp::processBlock (int numSamples, const Sample* const* inputs, Sampl
         {
             const int pairSize = std::min (2, channels - first);
             double signal[2][LaneLoop::historyLength + chunkLength + LaneLoop::readAhead];
-            double dry[2][chunkLength];
+            // Per channel: the last dryDelayLength input samples before the pass, then the pass's
+            // own, so that the dry signal is read in place, delayed.
+            double input[2][OrvellDsp::dryDelayLength + chunkLength];
             double output[2][chunkLength];
 
             for (int ch = 0; ch < 2; ++ch)
@@ -428,9 +440,9 @@ void OrvellDsp::processBlock (int numSamples, const Sample* const* inputs, Sampl
                 }
 
                 std::copy (historyBuffer->recentHistory (c), historyBuffer->recentHistory (c) + LaneLoop::historyLength, signal[ch]);
-                convert (inputs[c] + start, x, length);
-                dryDelay->pushBlock (c, x, dry[ch], length);
-                keepOutOfTheFilters (x, length);
+                std::copy (dryDelay->lastSamples (c), dryDelay->lastSamples (c) + dryDelayLength, input[ch]);
+                takeInput (inputs[c] + start, input[ch] + dryDelayLength, x, length);
+                dryDelay->pushBlock (c, input[ch] + dryDelayLength, length);
                 historyBuffer->pushBlock (c, x, length);
             }
 
@@ -438,7 +450,7 @@ void OrvellDsp::processBlock (int numSamples, const Sample* const* inputs, Sampl
                                             settled ? nullptr : fade, takeUpStep, &upsamplerLanes,
                                             &currentCoefficients, &nextCoefficients, &pendingCoefficients,
                                             &currentState, &nextState, first, pairSize,
-                                            { dry[0], dry[1] }, mix, { output[0], output[1] } };
+                                            { input[0], input[1] }, mix, { output[0], output[1] } };
             LaneLoop::filterPair (pass);
 
             for (int ch = 0; ch < pairSize; ++ch)
