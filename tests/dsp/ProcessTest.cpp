@@ -797,6 +797,22 @@ TEST (BadInput, ANonFiniteSampleDoesNotSilenceTheEngineForGood)
     }
 }
 
+TEST (BadInput, TheDryPathPassesASampleTheFiltersRefuseAsItCame)
+{
+    for (const double rate : { 48000.0, 96000.0, 192000.0 })
+    {
+        OrvellDsp engine (nullptr);
+        engine.setParameter (OrvellDsp::powerParameter, 0.0f);
+        engine.prepare (rate, 512, 2, 2);
+
+        Buffers<double> buffers (2, 512);
+        buffers.data[0][300] = 2.0e4;   // above the loudest signal a bus carries
+        engine.process (512, buffers.get(), buffers.get());
+
+        EXPECT_EQ (buffers.data[0][300 + latency], 2.0e4) << rate;
+    }
+}
+
 TEST (BadInput, MoreThanEightChannelsProcessEightAndLeaveTheRestAlone)
 {
     OrvellDsp engine (nullptr);
