@@ -14,18 +14,24 @@ function(orvell_patch_juce_wrapper kind wrapper_source)
     get_filename_component(copy_name "${wrapper_source}" NAME)
     set(copy "${CMAKE_BINARY_DIR}/juce_patched/${copy_name}")
 
+    # Patched beside the copy, which is replaced only when its text changes: every configure runs
+    # this, and a copy rewritten each time would rebuild the wrapper each time.
+    set(patching "${copy}.patching")
     file(MAKE_DIRECTORY "${CMAKE_BINARY_DIR}/juce_patched")
-    file(COPY_FILE "${original}" "${copy}")
+    file(COPY_FILE "${original}" "${patching}")
 
     foreach(patch IN LISTS ARGN)
         execute_process(
-            COMMAND "${ORVELL_PATCH}" --quiet --fuzz=0 "${copy}" "${patch}"
+            COMMAND "${ORVELL_PATCH}" --quiet --fuzz=0 "${patching}" "${patch}"
             RESULT_VARIABLE patch_result)
 
         if(NOT patch_result EQUAL 0)
             message(FATAL_ERROR "${patch} does not apply to ${original}")
         endif()
     endforeach()
+
+    file(COPY_FILE "${patching}" "${copy}" ONLY_IF_DIFFERENT)
+    file(REMOVE "${patching}")
 
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${original}" ${ARGN})
 
