@@ -51,15 +51,6 @@ public:
         writeIndex[c] = (i + 1 == length) ? 0 : i + 1;
     }
 
-    /** pushAndReadDelayed for numSamples samples in a row. x and delayed must not overlap. */
-    void pushBlock (int c, const double* x, double* delayed, int numSamples) noexcept
-    {
-        const int fromRing = std::min (numSamples, length);
-        std::copy (lastSamples (c), lastSamples (c) + fromRing, delayed);
-        std::copy (x, x + (numSamples - fromRing), delayed + fromRing);
-        pushBlock (c, x, numSamples);
-    }
-
     /** Writes numSamples samples in a row. Only the last length of them survive, so only those
         are written, where single writes would have left them. */
     void pushBlock (int c, const double* x, int numSamples) noexcept

@@ -38,18 +38,25 @@ TEST (DelayBuffer, BlockPushesMatchSinglePushes)
     DelayBuffer::resize (single, 1, 16);
     DelayBuffer::resize (blocks, 1, 16);
 
-    std::vector<double> input (50), delayed (50);
+    std::vector<double> input (50);
 
     for (size_t n = 0; n < input.size(); ++n)
         input[n] = (double) n * 0.5 - 3.0;
 
-    blocks->pushBlock (0, input.data(), delayed.data(), 7);
-    blocks->pushBlock (0, input.data() + 7, delayed.data() + 7, 43);
+    blocks->pushBlock (0, input.data(), 7);
+    blocks->pushBlock (0, input.data() + 7, 43);
 
-    for (size_t n = 0; n < input.size(); ++n)
-        EXPECT_EQ (delayed[n], single->pushAndReadDelayed (0, input[n])) << n;
+    for (const double x : input)
+        single->pushAndReadDelayed (0, x);
 
     EXPECT_EQ (blocks->writeIndex, single->writeIndex);
+
+    // Both rings hold the last 16 inputs, oldest first.
+    for (int k = 0; k < 16; ++k)
+    {
+        EXPECT_EQ (blocks->lastSamples (0)[k], input[34 + (size_t) k]) << k;
+        EXPECT_EQ (single->lastSamples (0)[k], input[34 + (size_t) k]) << k;
+    }
 }
 
 TEST (DelayBuffer, ResizeStartsFromZeroAndKeepsOneRetiredGeneration)
