@@ -8,6 +8,7 @@
 // no more CPU per second of audio at 88.2 to 192 kHz than at 48 kHz, at most 20 us per design, and
 // silence after a loud passage no slower than signal.
 
+#include "dsp/DesignCache.h"
 #include "dsp/OrvellDsp.h"
 
 #include <benchmark/benchmark.h>
@@ -138,6 +139,7 @@ namespace
         timeBlocks (state, rig, false);
     }
 
+    /** The solver's cost: every design is one the engine has not made before. */
     void designFilter (benchmark::State& state)
     {
         TWK::OrvellDsp engine (nullptr);
@@ -146,9 +148,16 @@ namespace
 
         for (auto _ : state)
         {
-            combination = (combination + 1) % 242;
+            if (combination == 0)
+            {
+                state.PauseTiming();
+                engine.designCache->forgetAll();
+                state.ResumeTiming();
+            }
+
             engine.designFilter (combination % 11, (combination / 11) % 11, combination / 121);
             benchmark::DoNotOptimize (engine.pendingCoefficients);
+            combination = (combination + 1) % 242;
         }
     }
 

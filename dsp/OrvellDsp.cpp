@@ -1,5 +1,6 @@
 #include "dsp/OrvellDsp.h"
 
+#include "dsp/DesignCache.h"
 #include "dsp/LadderDesign.h"
 #include "dsp/LaneLoop.h"
 #include "dsp/ScopedFlushDenormals.h"
@@ -113,7 +114,8 @@ namespace
 OrvellDsp::OrvellDsp (BaseProcessor* owner)
     : BaseDsp (owner),
       historyBuffer (std::make_unique<DelayBuffer>()),
-      dryDelay (std::make_unique<DelayBuffer>())
+      dryDelay (std::make_unique<DelayBuffer>()),
+      designCache (std::make_unique<DesignCache>())
 {
     latencySamples = dryDelayLength;
 
@@ -170,6 +172,7 @@ void OrvellDsp::adoptFormat (double newSampleRate, int newBlockSize, int newNumI
     smoothingCoefficient = 1.0 - std::exp (-1.0 / (smootherSeconds * sampleRate));
     oversampling = sampleRate < 50000.0 ? 4 : (sampleRate < 100000.0 ? 2 : 1);
     crossfadeIncrement = 1.0 / (fadeSeconds * sampleRate * oversampling);
+    designCache->setSectionRate (sampleRate * oversampling);
     designUpsampler();
 
     if (! keepChoices)
@@ -222,18 +225,30 @@ void OrvellDsp::designFilter (int lowCut, int hiCut, int impedance)
     if (! filtersRunAt (sampleRate))
         return;
 
+    if (const auto* known = designCache->find (lowCut, hiCut, impedance))
+        pendingCoefficients = *known;
+    else if (solveDesign (lowCut, hiCut, impedance, pendingCoefficients))
+        designCache->store (lowCut, hiCut, impedance, pendingCoefficients);
+    else
+        return;
+
+    newCoefficientsPending = true;
+}
+
+bool OrvellDsp::solveDesign (int lowCut, int hiCut, int impedance, CoefficientSet& design)
+{
     const auto parts = LadderDesign::componentsFor (lowCut, hiCut, impedance);
     const auto ladder = LadderDesign::transferFunction (parts);
 
     const double rN = findPolynomialRoots (ladder.numerator, zeros, zeroFinder);
 
     if (! zeroFinder.converged())
-        return;
+        return false;
 
     const double rD = findPolynomialRoots (ladder.denominator, poles, poleFinder);
 
     if (! poleFinder.converged())
-        return;
+        return false;
 
     // The matched termination halves the pass-band gain; the factor 2 restores unity.
     const double K = (rD / rN) * ((parts.R + parts.R) / parts.R);
@@ -247,10 +262,10 @@ void OrvellDsp::designFilter (int lowCut, int hiCut, int impedance)
     const double k = LadderDesign::bilinearConstant (sampleRate * oversampling);
 
     for (size_t i = 0; i < (size_t) numSections; ++i)
-        pendingCoefficients[i] = LadderDesign::bilinear (LadderDesign::quadraticFromRoots (orderedZeros, 2 * i, sectionGain),
-                                                         LadderDesign::quadraticFromRoots (orderedPoles, 2 * i, 1.0), k);
+        design[i] = LadderDesign::bilinear (LadderDesign::quadraticFromRoots (orderedZeros, 2 * i, sectionGain),
+                                            LadderDesign::quadraticFromRoots (orderedPoles, 2 * i, 1.0), k);
 
-    newCoefficientsPending = true;
+    return true;
 }
 
 //==================================================================================================

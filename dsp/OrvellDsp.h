@@ -10,6 +10,8 @@
 namespace TWK
 {
 
+class DesignCache;
+
 /** Orvell's filter engine: a passive LC ladder (a T high-pass for the low cut, a T low-pass for the
     high cut, between equal source and load resistances) designed as three biquads, run oversampled
     in double precision behind a polyphase upsampler, with a 50 ms coefficient crossfade on every
@@ -67,7 +69,8 @@ public:
     double getOutputValue (int) override { return 0.0; }
 
     /** Designs the ladder of these choices into pendingCoefficients and raises
-        newCoefficientsPending; a fade that is running goes on undisturbed. If the eigen-solver
+        newCoefficientsPending; a fade that is running goes on undisturbed. A design already made
+        at this rate is copied from designCache rather than solved again. If the eigen-solver
         does not converge, or the filters do not run at the prepared rate, the pending set and the
         flag stay as they were. */
     void designFilter (int lowCut, int hiCut, int impedance);
@@ -98,13 +101,22 @@ public:
     enum class Start { carryOn, afterPrepare, afterBypass };
     Start nextStart = Start::carryOn;
 
-    /** The roots of the last design as the solver gave them (then sorted by magnitude), and as
-        distributed over the sections: complex pairs first, then the real roots. */
+    /** The designs made so far at the rate the sections run at, allocated by the constructor. */
+    std::unique_ptr<DesignCache> designCache;
+
+    /** The roots of the last design that the solver ran (a design copied from designCache leaves
+        them alone) as the solver gave them (then sorted by magnitude), and as distributed over the
+        sections: complex pairs first, then the real roots. */
     RootList zeros, poles, orderedZeros, orderedPoles;
 
 private:
     void adoptFormat (double newSampleRate, int newBlockSize, int newNumInputs, int newNumOutputs);
     void designUpsampler();
+
+    /** Solves the ladder of these choices into design; false, leaving design as it was, if the
+        eigen-solver does not converge. */
+    bool solveDesign (int lowCut, int hiCut, int impedance, CoefficientSet& design);
+
     int numActiveChannels() const noexcept;
     void startFromRest() noexcept;
 

@@ -1,5 +1,6 @@
 #include "LadderModel.h"
 
+#include "dsp/DesignCache.h"
 #include "dsp/OrvellDsp.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +17,8 @@ namespace
     enum HiCut { hiCut1500 = 0, hiCut5000 = 4, hiCut15000 = 9, hiCutOff = 10 };
     enum Impedance { ohms500 = 0, ohms600 = 1 };
 
-    /** An engine prepared at one rate, for designs at that rate. */
+    /** An engine prepared at one rate, for designs at that rate. Every design is solved afresh, so
+        that its roots are left in the engine and a repeated design runs the solver again. */
     struct Designer
     {
         explicit Designer (double rate) : engine (nullptr)
@@ -27,6 +29,7 @@ namespace
 
         const OrvellDsp::CoefficientSet& design (int lowCut, int hiCut, int impedance)
         {
+            engine.designCache->forgetAll();
             engine.designFilter (lowCut, hiCut, impedance);
             return engine.pendingCoefficients;
         }
