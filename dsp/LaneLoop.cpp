@@ -3,6 +3,8 @@
 #include "dsp/TargetClones.h"
 
 #include <algorithm>
+#include <cmath>
+#include <type_traits>
 
 // The arithmetic of the lane loop's builds (TargetClones.h) may differ in its last bits: only the
 // ones with fused multiply-adds fuse them.
@@ -80,17 +82,121 @@ namespace
         }
     };
 
-    /** Both channels through the next cascade alone, its three sections skewed by two steps
-        each: on iteration k, lanes 2 i and 2 i + 1 run section i of step k - 2 i on the left and
-        the right channel, fed by what section i - 1 gave two iterations before. One vector
+    /** The plain form's sums, as in Cascade::run, for the skewed pair below. */
+    struct PlainSections
+    {
+        static constexpr int skew = 2;
+        static constexpr bool passEndsStepApart = false;
+
+        ORVELL_LANE_INLINE void load (int lane, const OrvellDsp::Section& k, const double (&state)[2]) noexcept
+        {
+            b0[lane] = k[OrvellDsp::b0];
+            b1[lane] = k[OrvellDsp::b1];
+            a1[lane] = k[OrvellDsp::a1];
+            b2[lane] = k[OrvellDsp::b2];
+            a2[lane] = k[OrvellDsp::a2];
+            s1[lane] = state[0];
+            s2[lane] = state[1];
+        }
+
+        template <bool everyLaneSteps>
+        ORVELL_LANE_INLINE Skew step (Skew x, LaneBits, LaneBits steps) noexcept
+        {
+            const Skew y = b0 * x + s1;
+            const Skew nextS1 = (b1 * x + s2) - a1 * y;
+            const Skew nextS2 = __builtin_assoc_barrier (b2 * x) - a2 * y;
+            s1 = everyLaneSteps ? nextS1 : (steps ? nextS1 : s1);
+            s2 = everyLaneSteps ? nextS2 : (steps ? nextS2 : s2);
+            return y;
+        }
+
+        ORVELL_LANE_INLINE void save (int lane, double (&state)[2]) const noexcept
+        {
+            state[0] = s1[lane];
+            state[1] = s2[lane];
+        }
+
+        Skew b0 {}, b1 {}, a1 {}, b2 {}, a2 {}, s1 {}, s2 {};
+    };
+
+    /** The plain form with its output substituted into its states (y = b0 x + s1,
+        s1' = c1 x + s2 - a1 s1, s2' = c2 x - a2 s1, with c1 = b1 - a1 b0 and c2 = b2 - a2 b0),
+        and s2 substituted into s1 in turn:
+            s1[k + 1] = (c1 x[k] + c2 x[k - 1]) - a2 s1[k - 1] - a1 s1[k].
+        Each state then reaches the next ones through one multiply-add instead of two (y, then
+        s1), which halves the chain from one step to the next; but the input now reaches the next
+        section's input through four, so the sections lie further apart. The sums round
+        differently from the plain form's, far below what the output holds. Between passes the states are the plain form's: a
+        lane's first step of a pass takes its s2, and every step that may be a lane's last keeps
+        s2 up to date. */
+    struct SubstitutedSections
+    {
+        static constexpr int skew = 4;
+        static constexpr bool passEndsStepApart = true;   // a lane's first step takes s2, its last gives it back
+
+        /** c1 and c2 are small differences of numbers near 1 and 2 where a pole lies near 0 Hz,
+            so the product is not rounded before the difference. */
+        ORVELL_LANE_INLINE void load (int lane, const OrvellDsp::Section& k, const double (&state)[2]) noexcept
+        {
+            b0[lane] = k[OrvellDsp::b0];
+            c1[lane] = std::fma (-k[OrvellDsp::a1], k[OrvellDsp::b0], k[OrvellDsp::b1]);
+            c2[lane] = std::fma (-k[OrvellDsp::a2], k[OrvellDsp::b0], k[OrvellDsp::b2]);
+            a1[lane] = k[OrvellDsp::a1];
+            a2[lane] = k[OrvellDsp::a2];
+            s1[lane] = state[0];
+            s2[lane] = state[1];
+        }
+
+        template <bool everyLaneSteps>
+        ORVELL_LANE_INLINE Skew step (Skew x, LaneBits starts, LaneBits steps) noexcept
+        {
+            const Skew y = b0 * x + s1;
+            const Skew onward = __builtin_assoc_barrier (c1 * x + c2 * xBefore) - a2 * s1Before;
+
+            if constexpr (everyLaneSteps)
+            {
+                xBefore = x;
+                s1Before = s1;
+                s1 = __builtin_assoc_barrier (onward) - a1 * s1;
+            }
+            else
+            {
+                const Skew fed = starts ? c1 * x + s2 : onward;
+                const Skew nextS1 = __builtin_assoc_barrier (fed) - a1 * s1;
+                s2 = steps ? __builtin_assoc_barrier (c2 * x) - a2 * s1 : s2;
+                xBefore = steps ? x : xBefore;
+                s1Before = steps ? s1 : s1Before;
+                s1 = steps ? nextS1 : s1;
+            }
+
+            return y;
+        }
+
+        ORVELL_LANE_INLINE void save (int lane, double (&state)[2]) const noexcept
+        {
+            state[0] = s1[lane];
+            state[1] = s2[lane];
+        }
+
+        Skew b0 {}, c1 {}, c2 {}, a1 {}, a2 {}, s1 {}, s2 {}, s1Before {}, xBefore {};
+    };
+
+    /** Both channels through the next cascade alone, its three sections skewed by `skew` steps
+        each: on iteration k, lanes 2 i and 2 i + 1 run section i of step k - skew i on the left
+        and the right channel, fed by what section i - 1 gave skew iterations before. One vector
         operation thus serves all three sections, and moving the outputs across the lanes, which
         takes longer than a multiply-add, stays off the chain from one step to the next. The first
         iterations of a pass fill the pipeline and the last ones drain it; on those, the sections
-        outside the pass leave their states alone. */
+        outside the pass leave their states alone.
+
+        At 2x and 4x the upsampler's sums share the loop, and the plain form's fewer sums serve
+        best; at 1x the cascade is all the loop does, the chain from one step to the next is what
+        bounds it, and the substituted form's shorter chain serves best. */
     template <int os>
     struct SettledPair
     {
-        static constexpr int skew = 2;
+        using Sections = std::conditional_t<os == 1, SubstitutedSections, PlainSections>;
+        static constexpr int skew = Sections::skew;
         static constexpr int delay = skew * (S - 1);   // iterations from a step's input to its output
         static constexpr LaneBits lagOfLane = { 0, 0, skew, skew, 2 * skew, 2 * skew, 3 * skew, 3 * skew };
         static constexpr LaneBits feedLanes = { 8, 9, 0, 1, 2, 3, 6, 7 };  // shuffle: input, then each section's output moved on
@@ -98,50 +204,25 @@ namespace
         ORVELL_LANE_INLINE SettledPair (const PairPass& p, Filtered& f) noexcept
             : pass (p), filtered (f), numSteps (p.numSamples * os)
         {
-            const auto& state = *pass.nextState;
-            const int first = pass.channel;
-            const int second = pass.numChannels > 1 ? first + 1 : first;
+            const int channels[] = { pass.channel, pass.numChannels > 1 ? pass.channel + 1 : pass.channel };
 
-            #pragma GCC unroll 3
             for (int i = 0; i < S; ++i)
-            {
-                const auto& k = (*pass.next)[(size_t) i];
-                b0[2 * i] = b0[2 * i + 1] = k[OrvellDsp::b0];
-                b1[2 * i] = b1[2 * i + 1] = k[OrvellDsp::b1];
-                a1[2 * i] = a1[2 * i + 1] = k[OrvellDsp::a1];
-                b2[2 * i] = b2[2 * i + 1] = k[OrvellDsp::b2];
-                a2[2 * i] = a2[2 * i + 1] = k[OrvellDsp::a2];
-                s1[2 * i] = state[i][first][0];
-                s1[2 * i + 1] = state[i][second][0];
-                s2[2 * i] = state[i][first][1];
-                s2[2 * i + 1] = state[i][second][1];
-            }
+                for (int ch = 0; ch < 2; ++ch)
+                    sections.load (2 * i + ch, (*pass.next)[(size_t) i], (*pass.nextState)[i][channels[ch]]);
         }
 
-        /** The sums as in Cascade::run. */
-        template <bool everySectionRuns>
+        template <bool everySectionStepsOnward>
         ORVELL_LANE_INLINE void iterate (int k, Skew input) noexcept
         {
-            const Skew x = __builtin_shuffle (twoBack, input, feedLanes);
-            const Skew y = b0 * x + s1;
-            const Skew nextS1 = (b1 * x + s2) - a1 * y;
-            const Skew nextS2 = __builtin_assoc_barrier (b2 * x) - a2 * y;
-            twoBack = oneBack;
-            oneBack = y;
+            const Skew x = __builtin_shuffle (outputs[skew - 1], input, feedLanes);
+            const LaneBits lag = k - lagOfLane;
+            const Skew y = sections.template step<everySectionStepsOnward> (x, lag == 0, (lag >= 0) & (lag < numSteps));
 
-            if constexpr (everySectionRuns)
-            {
-                s1 = nextS1;
-                s2 = nextS2;
-            }
-            else
-            {
-                const LaneBits lag = k - lagOfLane;
-                const LaneBits runs = (lag >= 0) & (lag < numSteps);
-                s1 = runs ? nextS1 : s1;
-                s2 = runs ? nextS2 : s2;
-            }
+            #pragma GCC unroll 4
+            for (int j = skew - 1; j > 0; --j)
+                outputs[j] = outputs[j - 1];
 
+            outputs[0] = y;
             const int step = k - delay;
 
             if (step >= 0 && step % os == 0)
@@ -151,11 +232,15 @@ namespace
             }
         }
 
+        /** Some sections stand still on the iterations that fill and drain the pipeline. Where a
+            section's first and last steps of the pass differ from the others, they lie on the
+            iteration that ends the filling and on the one before the drain. */
         ORVELL_LANE_INLINE void step (int k, const double* upsampled) noexcept
         {
             const Skew input = { upsampled[0], upsampled[1] };
+            const bool passEnd = Sections::passEndsStepApart && (k == delay || k == numSteps - 1);
 
-            if (k < delay)
+            if (k < delay || passEnd)
                 iterate<false> (k, input);
             else
                 iterate<true> (k, input);
@@ -169,22 +254,16 @@ namespace
 
         ORVELL_LANE_INLINE void save() noexcept
         {
-            auto& state = *pass.nextState;
-
-            for (int ch = 0; ch < pass.numChannels; ++ch)
-            {
+            for (int ch = 0; ch < std::min (pass.numChannels, 2); ++ch)
                 for (int i = 0; i < S; ++i)
-                {
-                    state[i][pass.channel + ch][0] = s1[2 * i + ch];
-                    state[i][pass.channel + ch][1] = s2[2 * i + ch];
-                }
-            }
+                    sections.save (2 * i + ch, (*pass.nextState)[i][pass.channel + ch]);
         }
 
         const PairPass& pass;
         Filtered& filtered;
         const int numSteps;
-        Skew b0 {}, b1 {}, a1 {}, b2 {}, a2 {}, s1 {}, s2 {}, oneBack {}, twoBack {};
+        Sections sections;
+        Skew outputs[skew] {};   // what the sections gave on the last skew iterations, the latest first
     };
 
     /** Lanes 0 and 2 hold the fading-out cascade of the two channels, lanes 1 and 3 the fading-in

@@ -11,8 +11,10 @@ constexpr int historyLength = OrvellDsp::upsamplerTaps - 1;
 /** The upsampler's delay in input samples: its centre tap. */
 constexpr int upsamplerDelay = historyLength / 2;
 
-/** The most input samples and the most oversampled steps that one pass takes. */
-constexpr int maxPassSamples = 256;
+/** The most input samples and the most oversampled steps that one pass takes: 512 steps at
+    every factor, which spreads the cost of filling and draining the cascades' pipeline (see
+    LaneLoop.cpp) over as many steps at 1x as at 2x and 4x. */
+constexpr int maxPassSamples = 512;
 constexpr int maxPassSteps = 512;
 
 /** Input samples per pass at the factor os. */

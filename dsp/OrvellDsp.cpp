@@ -37,12 +37,6 @@ namespace
         return (int) rawValue;
     }
 
-    // 80 dB above full scale: no bus carries audio this loud.
-    constexpr double loudestSignal = 1.0e4;
-
-    /** What the filters take for an input sample. One beyond the loudest signal, or not a number
-        at all, is a fault upstream: a single one would ring in the slowest poles for seconds, so
-        the filters take silence for it. The dry path passes it on as it came. */
     /** How many steps of the crossfade from position on stay inside position's binade, below 1,
         each adding the same increment rounded to that binade's spacing (which it writes into
         roundedIncrement); 0 where that does not hold. */
@@ -76,6 +70,12 @@ namespace
         return run;
     }
 
+    // 80 dB above full scale: no bus carries audio this loud.
+    constexpr double loudestSignal = 1.0e4;
+
+    /** What the filters take for an input sample. One beyond the loudest signal, or not a number
+        at all, is a fault upstream: a single one would ring in the slowest poles for seconds, so
+        the filters take silence for it. The dry path passes it on as it came. */
     [[gnu::always_inline]] inline double filterInput (double x) noexcept
     {
         return std::abs (x) <= loudestSignal ? x : 0.0;

@@ -434,7 +434,9 @@ TEST (Process, MatchesThePlainSampleBySampleOrder)
 
     const Scenario scenarios[] = { { 48000.0, 2 }, { 44100.0, 1 }, { 88200.0, 8 }, { 96000.0, 3 },
                                    { 176400.0, 2 }, { 192000.0, 1 } };
-    const int blocks[] = { 1, 7, 64, 65, 500, 3, 4096, 129, 2000, 1000, 5000, 333, 3000, 700, 6000 };
+    // The last two blocks are long enough that every rate runs settled for many passes after
+    // the last fade.
+    const int blocks[] = { 1, 7, 64, 65, 500, 3, 4096, 129, 2000, 1000, 5000, 333, 3000, 700, 6000, 20000, 12000 };
     const Change changes[] = { { 1, OrvellDsp::lowCutParameter, 5.0f },
                                { 3, OrvellDsp::hiCutParameter, 1.0f },       // inside the fade
                                { 6, OrvellDsp::powerParameter, 0.0f },
