@@ -433,7 +433,7 @@ TEST (Process, MatchesThePlainSampleBySampleOrder)
     struct Change { int block; int parameter; float value; };
 
     const Scenario scenarios[] = { { 48000.0, 2 }, { 44100.0, 1 }, { 88200.0, 8 }, { 96000.0, 3 },
-                                   { 176400.0, 2 }, { 192000.0, 1 } };
+                                   { 176400.0, 2 }, { 192000.0, 1 }, { 192000.0, 3 } };
     // The last two blocks are long enough that every rate runs settled for many passes after
     // the last fade.
     const int blocks[] = { 1, 7, 64, 65, 500, 3, 4096, 129, 2000, 1000, 5000, 333, 3000, 700, 6000, 20000, 12000 };
