@@ -126,9 +126,9 @@ namespace
         Each state then reaches the next ones through one multiply-add instead of two (y, then
         s1), which halves the chain from one step to the next; but the input now reaches the next
         section's input through four, so the sections lie further apart. The sums round
-        differently from the plain form's, far below what the output holds. Between passes the states are the plain form's: a
-        lane's first step of a pass takes its s2, and every step that may be a lane's last keeps
-        s2 up to date. */
+        differently from the plain form's, far below what the output holds. Between passes the
+        states are the plain form's: a lane's first step of a pass takes its s2, and every step
+        that may be a lane's last keeps s2 up to date. */
     struct SubstitutedSections
     {
         static constexpr int skew = 4;
