@@ -57,32 +57,43 @@ namespace
     }
 
     //==============================================================================================
-    /** Three biquads in transposed direct form II, one cascade per lane. */
-    template <typename Lanes>
+    /** Biquads in transposed direct form II: count vectors of sections, each lane a section of
+        its own. */
+    template <typename Lanes, int count>
     struct Cascade
     {
-        Lanes b0[S], b1[S], a1[S], b2[S], a2[S];
-        Lanes s1[S], s2[S];
+        Lanes b0[count], b1[count], a1[count], b2[count], a2[count];
+        Lanes s1[count], s2[count];
 
-        /** Each state is summed so that the output of a section reaches each of its next states
-            through a single multiply-add, the shortest chain from one step to the next: b2 x is
-            kept out of the fusing, so that the product with y is the one that fuses. */
+        /** Section i's output for x, and its next states. Each state is summed so that the
+            output reaches it through a single multiply-add, the shortest chain from one step to
+            the next: b2 x is kept out of the fusing, so that the product with y is the one that
+            fuses. */
+        ORVELL_LANE_INLINE Lanes section (int i, Lanes x, Lanes& nextS1, Lanes& nextS2) const noexcept
+        {
+            const Lanes y = b0[i] * x + s1[i];
+            nextS1 = (b1[i] * x + s2[i]) - a1[i] * y;
+            nextS2 = __builtin_assoc_barrier (b2[i] * x) - a2[i] * y;
+            return y;
+        }
+
+        /** x through every vector's sections in turn. */
         ORVELL_LANE_INLINE Lanes run (Lanes x) noexcept
         {
             #pragma GCC unroll 3
-            for (int i = 0; i < S; ++i)
+            for (int i = 0; i < count; ++i)
             {
-                const Lanes y = b0[i] * x + s1[i];
-                s1[i] = (b1[i] * x + s2[i]) - a1[i] * y;
-                s2[i] = __builtin_assoc_barrier (b2[i] * x) - a2[i] * y;
-                x = y;
+                Lanes nextS1, nextS2;
+                x = section (i, x, nextS1, nextS2);
+                s1[i] = nextS1;
+                s2[i] = nextS2;
             }
 
             return x;
         }
     };
 
-    /** The plain form's sums, as in Cascade::run, for the skewed pair below. */
+    /** The plain form's sums for the skewed pair below: all its sections in one vector. */
     struct PlainSections
     {
         static constexpr int skew = 2;
@@ -90,33 +101,32 @@ namespace
 
         ORVELL_LANE_INLINE void load (int lane, const OrvellDsp::Section& k, const double (&state)[2]) noexcept
         {
-            b0[lane] = k[OrvellDsp::b0];
-            b1[lane] = k[OrvellDsp::b1];
-            a1[lane] = k[OrvellDsp::a1];
-            b2[lane] = k[OrvellDsp::b2];
-            a2[lane] = k[OrvellDsp::a2];
-            s1[lane] = state[0];
-            s2[lane] = state[1];
+            lanes.b0[0][lane] = k[OrvellDsp::b0];
+            lanes.b1[0][lane] = k[OrvellDsp::b1];
+            lanes.a1[0][lane] = k[OrvellDsp::a1];
+            lanes.b2[0][lane] = k[OrvellDsp::b2];
+            lanes.a2[0][lane] = k[OrvellDsp::a2];
+            lanes.s1[0][lane] = state[0];
+            lanes.s2[0][lane] = state[1];
         }
 
         template <bool everyLaneSteps>
         ORVELL_LANE_INLINE Skew step (Skew x, LaneBits, LaneBits steps) noexcept
         {
-            const Skew y = b0 * x + s1;
-            const Skew nextS1 = (b1 * x + s2) - a1 * y;
-            const Skew nextS2 = __builtin_assoc_barrier (b2 * x) - a2 * y;
-            s1 = everyLaneSteps ? nextS1 : (steps ? nextS1 : s1);
-            s2 = everyLaneSteps ? nextS2 : (steps ? nextS2 : s2);
+            Skew nextS1, nextS2;
+            const Skew y = lanes.section (0, x, nextS1, nextS2);
+            lanes.s1[0] = everyLaneSteps ? nextS1 : (steps ? nextS1 : lanes.s1[0]);
+            lanes.s2[0] = everyLaneSteps ? nextS2 : (steps ? nextS2 : lanes.s2[0]);
             return y;
         }
 
         ORVELL_LANE_INLINE void save (int lane, double (&state)[2]) const noexcept
         {
-            state[0] = s1[lane];
-            state[1] = s2[lane];
+            state[0] = lanes.s1[0][lane];
+            state[1] = lanes.s2[0][lane];
         }
 
-        Skew b0 {}, b1 {}, a1 {}, b2 {}, a2 {}, s1 {}, s2 {};
+        Cascade<Skew, 1> lanes {};
     };
 
     /** The plain form with its output substituted into its states (y = b0 x + s1,
@@ -356,7 +366,7 @@ namespace
         const PairPass& pass;
         Filtered& filtered;
         const int second;
-        Cascade<Quad> cascade;
+        Cascade<Quad, S> cascade;
     };
 
     //==============================================================================================
