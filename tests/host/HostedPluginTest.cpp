@@ -13,6 +13,9 @@ constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 constexpr int expectedLatency = 16;
 
+// One rate for each oversampling factor: 4x, 2x and 1x.
+constexpr double ratesOfEveryFactor[] { 48000.0, 96000.0, 192000.0 };
+
 struct ExpectedParameter
 {
     const char* name;
@@ -80,16 +83,17 @@ protected:
 
     bool isLv2() const { return juce::String (GetParam()) == "LV2"; }
 
-    /** Runs a sine through the plug-in and returns input and output of the left channel. */
-    std::pair<std::vector<float>, std::vector<float>> runSine (double frequency, double seconds)
+    /** Prepares the plug-in at rate, runs a sine through it and returns input and output of the
+        left channel. */
+    std::pair<std::vector<float>, std::vector<float>> runSine (double frequency, double seconds, double rate = sampleRate)
     {
-        const auto numSamples = (int) (seconds * sampleRate);
+        const auto numSamples = (int) (seconds * rate);
         std::vector<float> input ((size_t) numSamples), output ((size_t) numSamples);
 
         for (int i = 0; i < numSamples; ++i)
-            input[(size_t) i] = (float) (0.5 * std::sin (juce::MathConstants<double>::twoPi * frequency * i / sampleRate));
+            input[(size_t) i] = (float) (0.5 * std::sin (juce::MathConstants<double>::twoPi * frequency * i / rate));
 
-        plugin->prepareToPlay (sampleRate, blockSize);
+        plugin->prepareToPlay (rate, blockSize);
         juce::AudioBuffer<float> buffer (2, blockSize);
         juce::MidiBuffer midi;
 
@@ -203,28 +207,32 @@ TEST_P (HostedPluginTest, StateComesBackByteIdenticalThroughTheHost)
 
 TEST_P (HostedPluginTest, DefaultSettingsPassASineAtUnityDelayedBy16Samples)
 {
-    const auto [input, output] = runSine (1000.0, 1.0);
-    const size_t from = 12000, to = input.size();   // after the start-up fade
-
-    const auto gainDb = juce::Decibels::gainToDecibels (rms (output, from, to) / rms (input, from - expectedLatency, to - expectedLatency));
-    EXPECT_NEAR (gainDb, 0.0, 0.01);
-
-    // The delay at which the output matches the input best.
-    auto residualAt = [&, &input = input, &output = output] (size_t delay)
+    for (const double rate : ratesOfEveryFactor)
     {
-        double sum = 0.0;
-        for (auto i = from; i < to; ++i)
-            sum += juce::square ((double) output[i] - input[i - delay]);
-        return std::sqrt (sum / (double) (to - from));
-    };
+        SCOPED_TRACE (rate);
+        const auto [input, output] = runSine (1000.0, 1.0, rate);
+        const auto from = (size_t) (0.25 * rate), to = input.size();   // after the start-up fade
 
-    size_t bestDelay = 0;
-    for (size_t delay = 1; delay < 40; ++delay)
-        if (residualAt (delay) < residualAt (bestDelay))
-            bestDelay = delay;
+        const auto gainDb = juce::Decibels::gainToDecibels (rms (output, from, to) / rms (input, from - expectedLatency, to - expectedLatency));
+        EXPECT_NEAR (gainDb, 0.0, 0.01);
 
-    EXPECT_EQ (bestDelay, (size_t) expectedLatency);
-    EXPECT_LT (residualAt (expectedLatency), 0.01 * rms (input, from, to));
+        // The delay at which the output matches the input best.
+        auto residualAt = [&, &input = input, &output = output] (size_t delay)
+        {
+            double sum = 0.0;
+            for (auto i = from; i < to; ++i)
+                sum += juce::square ((double) output[i] - input[i - delay]);
+            return std::sqrt (sum / (double) (to - from));
+        };
+
+        size_t bestDelay = 0;
+        for (size_t delay = 1; delay < 40; ++delay)
+            if (residualAt (delay) < residualAt (bestDelay))
+                bestDelay = delay;
+
+        EXPECT_EQ (bestDelay, (size_t) expectedLatency);
+        EXPECT_LT (residualAt (expectedLatency), 0.01 * rms (input, from, to));
+    }
 }
 
 TEST_P (HostedPluginTest, LowCutAt100CpsCuts20HzByAbout42dB)
@@ -232,11 +240,15 @@ TEST_P (HostedPluginTest, LowCutAt100CpsCuts20HzByAbout42dB)
     setIndex ("LowCut", 3);
     ASSERT_EQ (parameter ("LowCut").getCurrentValueAsText(), "100 CPS");
 
-    const auto [input, output] = runSine (20.0, 2.0);
-    const size_t from = 48000, to = input.size();
+    for (const double rate : ratesOfEveryFactor)
+    {
+        SCOPED_TRACE (rate);
+        const auto [input, output] = runSine (20.0, 2.0, rate);
+        const auto from = (size_t) rate, to = input.size();
 
-    const auto gainDb = juce::Decibels::gainToDecibels (rms (output, from, to) / rms (input, from, to));
-    EXPECT_NEAR (gainDb, -42.0, 1.5);
+        const auto gainDb = juce::Decibels::gainToDecibels (rms (output, from, to) / rms (input, from, to));
+        EXPECT_NEAR (gainDb, -42.0, 1.5);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (BuiltBundles, HostedPluginTest, ::testing::Values ("VST3", "LV2"),
