@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <type_traits>
 
 // The arithmetic of the lane loop's builds (TargetClones.h) may differ in its last bits: only the
 // ones with fused multiply-adds fuse them.
@@ -29,13 +28,11 @@ namespace
     using UpsamplerVector = double __attribute__ ((vector_size (upsamplerLanes * sizeof (double))));
     using Skew = double __attribute__ ((vector_size (8 * sizeof (double))));
     using LaneBits = long long __attribute__ ((vector_size (8 * sizeof (double))));
+    using UnsignedLaneBits = unsigned long long __attribute__ ((vector_size (8 * sizeof (double))));
     using Quad = double __attribute__ ((vector_size (4 * sizeof (double))));
     using QuadBits = long long __attribute__ ((vector_size (4 * sizeof (double))));
 
     constexpr int S = OrvellDsp::numSections;
-
-    /** Per channel of the pair: the crossfaded sub-sample 0 of every input sample. */
-    using Filtered = double[2][maxPassSamples];
 
     // The upsampler fills four vectors at a time: enough independent sums to keep the processor's
     // multiply-add units busy.
@@ -93,45 +90,9 @@ namespace
         }
     };
 
-    /** The plain form's sums for the skewed pair below: all its sections in one vector. */
-    struct PlainSections
-    {
-        static constexpr int skew = 2;
-        static constexpr bool passEndsStepApart = false;
-
-        ORVELL_LANE_INLINE void load (int lane, const OrvellDsp::Section& k, const double (&state)[2]) noexcept
-        {
-            lanes.b0[0][lane] = k[OrvellDsp::b0];
-            lanes.b1[0][lane] = k[OrvellDsp::b1];
-            lanes.a1[0][lane] = k[OrvellDsp::a1];
-            lanes.b2[0][lane] = k[OrvellDsp::b2];
-            lanes.a2[0][lane] = k[OrvellDsp::a2];
-            lanes.s1[0][lane] = state[0];
-            lanes.s2[0][lane] = state[1];
-        }
-
-        template <bool everyLaneSteps>
-        ORVELL_LANE_INLINE Skew step (Skew x, LaneBits, LaneBits steps) noexcept
-        {
-            Skew nextS1, nextS2;
-            const Skew y = lanes.section (0, x, nextS1, nextS2);
-            lanes.s1[0] = everyLaneSteps ? nextS1 : (steps ? nextS1 : lanes.s1[0]);
-            lanes.s2[0] = everyLaneSteps ? nextS2 : (steps ? nextS2 : lanes.s2[0]);
-            return y;
-        }
-
-        ORVELL_LANE_INLINE void save (int lane, double (&state)[2]) const noexcept
-        {
-            state[0] = lanes.s1[0][lane];
-            state[1] = lanes.s2[0][lane];
-        }
-
-        Cascade<Skew, 1> lanes {};
-    };
-
-    /** The plain form with its output substituted into its states (y = b0 x + s1,
-        s1' = c1 x + s2 - a1 s1, s2' = c2 x - a2 s1, with c1 = b1 - a1 b0 and c2 = b2 - a2 b0),
-        and s2 substituted into s1 in turn:
+    /** The plain form (Cascade::section) with its output substituted into its states
+        (y = b0 x + s1, s1' = c1 x + s2 - a1 s1, s2' = c2 x - a2 s1, with c1 = b1 - a1 b0 and
+        c2 = b2 - a2 b0), and s2 substituted into s1 in turn:
             s1[k + 1] = (c1 x[k] + c2 x[k - 1]) - a2 s1[k - 1] - a1 s1[k].
         Each state then reaches the next ones through one multiply-add instead of two (y, then
         s1), which halves the chain from one step to the next; but the input now reaches the next
@@ -142,7 +103,6 @@ namespace
     struct SubstitutedSections
     {
         static constexpr int skew = 4;
-        static constexpr bool passEndsStepApart = true;   // a lane's first step takes s2, its last gives it back
 
         /** c1 and c2 are small differences of numbers near 1 and 2 where a pole lies near 0 Hz,
             so the product is not rounded before the difference. */
@@ -199,20 +159,20 @@ namespace
         iterations of a pass fill the pipeline and the last ones drain it; on those, the sections
         outside the pass leave their states alone.
 
-        At 2x and 4x the upsampler's sums share the loop, and the plain form's fewer sums serve
-        best; at 1x the cascade is all the loop does, the chain from one step to the next is what
-        bounds it, and the substituted form's shorter chain serves best. */
+        In the plain form the chain from one step to the next, two multiply-adds, is what bounds
+        the loop at every factor; the substituted form halves it, and its extra sums find room
+        beside the upsampler's. */
     template <int os>
     struct SettledPair
     {
-        using Sections = std::conditional_t<os == 1, SubstitutedSections, PlainSections>;
+        using Sections = SubstitutedSections;
         static constexpr int skew = Sections::skew;
         static constexpr int delay = skew * (S - 1);   // iterations from a step's input to its output
         static constexpr LaneBits lagOfLane = { 0, 0, skew, skew, 2 * skew, 2 * skew, 3 * skew, 3 * skew };
         static constexpr LaneBits feedLanes = { 8, 9, 0, 1, 2, 3, 6, 7 };  // shuffle: input, then each section's output moved on
 
-        ORVELL_LANE_INLINE SettledPair (const PairPass& p, Filtered& f) noexcept
-            : pass (p), filtered (f), numSteps (p.numSamples * os)
+        ORVELL_LANE_INLINE explicit SettledPair (const PairPass& p) noexcept
+            : pass (p), filtered { p.filtered[0], p.filtered[1] }, numSteps (p.numSamples * os)
         {
             const int channels[] = { pass.channel, pass.numChannels > 1 ? pass.channel + 1 : pass.channel };
 
@@ -225,8 +185,11 @@ namespace
         ORVELL_LANE_INLINE void iterate (int k, Skew input) noexcept
         {
             const Skew x = __builtin_shuffle (outputs[skew - 1], input, feedLanes);
+            // 0 <= lag < numSteps as one unsigned comparison: the compiler lowers the pair of
+            // signed ones to a lane at a time.
             const LaneBits lag = k - lagOfLane;
-            const Skew y = sections.template step<everySectionStepsOnward> (x, lag == 0, (lag >= 0) & (lag < numSteps));
+            const LaneBits steps = (UnsignedLaneBits) lag < (unsigned long long) numSteps;
+            const Skew y = sections.template step<everySectionStepsOnward> (x, lag == 0, steps);
 
             #pragma GCC unroll 4
             for (int j = skew - 1; j > 0; --j)
@@ -248,7 +211,7 @@ namespace
         ORVELL_LANE_INLINE void step (int k, const double* upsampled) noexcept
         {
             const Skew input = { upsampled[0], upsampled[1] };
-            const bool passEnd = Sections::passEndsStepApart && (k == delay || k == numSteps - 1);
+            const bool passEnd = k == delay || k == numSteps - 1;
 
             if (k < delay || passEnd)
                 iterate<false> (k, input);
@@ -270,7 +233,7 @@ namespace
         }
 
         const PairPass& pass;
-        Filtered& filtered;
+        double* const filtered[2];
         const int numSteps;
         Sections sections;
         Skew outputs[skew] {};   // what the sections gave on the last skew iterations, the latest first
@@ -284,8 +247,8 @@ namespace
         static constexpr QuadBits fadedInLanes = { 1, 1, 3, 3 };      // shuffle: each channel's fading-in lane
         static constexpr QuadBits fadingOutLanes = { -1, 0, -1, 0 };  // mask: keep the fading-out lanes only
 
-        ORVELL_LANE_INLINE FadingPair (const PairPass& p, Filtered& f) noexcept
-            : pass (p), filtered (f), second (p.numChannels > 1 ? p.channel + 1 : p.channel)
+        ORVELL_LANE_INLINE explicit FadingPair (const PairPass& p) noexcept
+            : pass (p), filtered { p.filtered[0], p.filtered[1] }, second (p.numChannels > 1 ? p.channel + 1 : p.channel)
         {
             loadCoefficients (*pass.current, *pass.next);
             const auto& out = *pass.currentState;
@@ -364,7 +327,7 @@ namespace
         }
 
         const PairPass& pass;
-        Filtered& filtered;
+        double* const filtered[2];
         const int second;
         Cascade<Quad, S> cascade;
     };
@@ -500,24 +463,10 @@ namespace
             lanes.step (k, steps + 2 * k);
     }
 
-    /** The output: the dry signal, crossfaded to the filtered one by the power switch's mix. */
-    ORVELL_LANE_INLINE void mixOutput (const PairPass& pass, const Filtered& filtered) noexcept
-    {
-        for (int ch = 0; ch < pass.numChannels; ++ch)
-        {
-            const double* dry = pass.dry[ch];
-            double* out = pass.output[ch];
-
-            for (int n = 0; n < pass.numSamples; ++n)
-                out[n] = dry[n] + (filtered[ch][n] - dry[n]) * pass.mix[n];
-        }
-    }
-
     template <int os, typename Pass>
     ORVELL_LANE_INLINE void run (const PairPass& pass) noexcept
     {
-        alignas (64) Filtered filtered;
-        Pass lanes (pass, filtered);
+        Pass lanes (pass);
 
         if constexpr (os == 1)
         {
@@ -532,7 +481,6 @@ namespace
 
         lanes.finish();
         lanes.save();
-        mixOutput (pass, filtered);
     }
 
     template <template <int> class Pass>
@@ -545,7 +493,34 @@ namespace
             default: run<1, Pass<1>> (pass); break;
         }
     }
+
+    template <typename Sample>
+    ORVELL_LANE_INLINE void mixSamples (const double* dry, const double* filtered, const double* mix, double restingMix,
+                                        Sample* output, int numSamples) noexcept
+    {
+        // Converted as it is written: the output is the only thing that the host's sample type touches.
+        if (mix == nullptr)
+            for (int n = 0; n < numSamples; ++n)
+                output[n] = (Sample) (dry[n] + (filtered[n] - dry[n]) * restingMix);
+        else
+            for (int n = 0; n < numSamples; ++n)
+                output[n] = (Sample) (dry[n] + (filtered[n] - dry[n]) * mix[n]);
+    }
 } // namespace
+
+ORVELL_TARGET_CLONES
+void mixOutput (const double* dry, const double* filtered, const double* mix, double restingMix,
+                float* output, int numSamples) noexcept
+{
+    mixSamples (dry, filtered, mix, restingMix, output, numSamples);
+}
+
+ORVELL_TARGET_CLONES
+void mixOutput (const double* dry, const double* filtered, const double* mix, double restingMix,
+                double* output, int numSamples) noexcept
+{
+    mixSamples (dry, filtered, mix, restingMix, output, numSamples);
+}
 
 ORVELL_TARGET_CLONES
 void filterPair (const PairPass& pass) noexcept

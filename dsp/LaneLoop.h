@@ -11,11 +11,13 @@ constexpr int historyLength = OrvellDsp::upsamplerTaps - 1;
 /** The upsampler's delay in input samples: its centre tap. */
 constexpr int upsamplerDelay = historyLength / 2;
 
-/** The most input samples and the most oversampled steps that one pass takes: 512 steps at
-    every factor, which spreads the cost of filling and draining the cascades' pipeline (see
-    LaneLoop.cpp) over as many steps at 1x as at 2x and 4x. */
+/** The most input samples and the most oversampled steps that one pass takes: 256 input samples
+    at 4x, 512 at 2x and 1x. What a pass costs whatever its length (filling and draining the
+    cascades' pipeline, see LaneLoop.cpp, the upsampler's first group, copying the histories)
+    weighs less the longer it is; its working storage lives on the stack, 75 to 95 KB per
+    process call depending on the processor's build. */
 constexpr int maxPassSamples = 512;
-constexpr int maxPassSteps = 512;
+constexpr int maxPassSteps = 1024;
 
 /** Input samples per pass at the factor os. */
 constexpr int passLength (int os) noexcept { return maxPassSteps / os < maxPassSamples ? maxPassSteps / os : maxPassSamples; }
@@ -52,15 +54,20 @@ struct PairPass
     OrvellDsp::FilterState* nextState;
     int channel;                    // the first channel of the pair in the states
     int numChannels;                // 1 or 2
-    const double* dry[2];           // per channel: the input delayed by dryDelayLength
-    const double* mix;              // the power switch's weight of the filtered signal per input sample
-    double* output[2];              // per channel
+    double* filtered[2];            // per channel, both also for a single one
 };
 
-/** Upsamples both channels of a pass and runs the cascades of each on every oversampled step,
-    taking the pending set up at takeUpStep, and mixes the crossfaded sub-sample 0 of every input
-    sample with the dry signal into the output. While settled (fade null: the position is 1 and nothing is pending) only the next
-    cascade runs: the current one has weight 0, and the next take-up replaces its state. */
+/** Upsamples both channels of a pass, runs the cascades of each on every oversampled step,
+    taking the pending set up at takeUpStep, and writes the crossfaded sub-sample 0 of every input
+    sample into filtered. While settled (fade null: the position is 1 and nothing is pending) only
+    the next cascade runs: the current one has weight 0, and the next take-up replaces its state. */
 void filterPair (const PairPass& pass) noexcept;
+
+/** One channel's output: the dry signal crossfaded to the filtered one by the power switch's
+    mix, which is mix[n] per sample, or restingMix throughout where mix is null. */
+void mixOutput (const double* dry, const double* filtered, const double* mix, double restingMix,
+                float* output, int numSamples) noexcept;
+void mixOutput (const double* dry, const double* filtered, const double* mix, double restingMix,
+                double* output, int numSamples) noexcept;
 
 } // namespace TWK::LaneLoop

@@ -98,16 +98,6 @@ namespace
 
     ORVELL_TARGET_CLONES void takeInput (const float* in, double* raw, double* x, int n) noexcept { takeInput<float> (in, raw, x, n); }
     ORVELL_TARGET_CLONES void takeInput (const double* in, double* raw, double* x, int n) noexcept { takeInput<double> (in, raw, x, n); }
-
-    template <typename From, typename To>
-    [[gnu::always_inline]] inline void convertSamples (const From* from, To* to, int numSamples) noexcept
-    {
-        for (int n = 0; n < numSamples; ++n)
-            to[n] = (To) from[n];
-    }
-
-    ORVELL_TARGET_CLONES void convert (const double* from, double* to, int n) noexcept { convertSamples (from, to, n); }
-    ORVELL_TARGET_CLONES void convert (const double* from, float* to, int n) noexcept { convertSamples (from, to, n); }
 } // namespace
 
 //==================================================================================================
@@ -334,10 +324,13 @@ void OrvellDsp::processDryBlock (int numSamples, const Sample* const* inputs, Sa
     nextStart = Start::afterBypass;
 }
 
-void OrvellDsp::stepPowerMix (double* mix, int length) noexcept
+const double* OrvellDsp::stepPowerMix (double* mix, int length) noexcept
 {
-    // A serial chain of a few cycles per sample. Once a step leaves the mix unchanged, every
-    // later one would too (nothing else moves it), so the rest is filled.
+    // A step that leaves the mix unchanged leaves it so for good: nothing else moves it.
+    if (powerMix + (powerMixTarget - powerMix) * smoothingCoefficient == powerMix)
+        return nullptr;
+
+    // A serial chain of a few cycles per sample; once the mix comes to rest, the rest is filled.
     for (int n = 0; n < length; ++n)
     {
         const double stepped = powerMix + (powerMixTarget - powerMix) * smoothingCoefficient;
@@ -345,11 +338,13 @@ void OrvellDsp::stepPowerMix (double* mix, int length) noexcept
         if (stepped == powerMix)
         {
             std::fill (mix + n, mix + length, powerMix);
-            return;
+            break;
         }
 
         mix[n] = powerMix = stepped;
     }
+
+    return mix;
 }
 
 ORVELL_TARGET_CLONES
@@ -427,9 +422,9 @@ void OrvellDsp::processBlock (int numSamples, const Sample* const* inputs, Sampl
 
         // The power smoother and the crossfade are shared by all channels: step them first.
         // Settled, the crossfade stays at 1 and needs no steps.
-        double mix[chunkLength];
+        double mixes[chunkLength];
         double fade[chunkSteps];
-        stepPowerMix (mix, length);
+        const double* mix = stepPowerMix (mixes, length);
         const bool settled = crossfadePosition >= 1.0 && ! pendingWaiting;
         const int takeUpStep = settled ? -1 : stepCrossfade (fade, length * oversampling, pendingWaiting);
 
@@ -440,7 +435,7 @@ void OrvellDsp::processBlock (int numSamples, const Sample* const* inputs, Sampl
             // Per channel: the last dryDelayLength input samples before the pass, then the pass's
             // own, so that the dry signal is read in place, delayed.
             double input[2][OrvellDsp::dryDelayLength + chunkLength];
-            double output[2][chunkLength];
+            double filtered[2][chunkLength];
 
             for (int ch = 0; ch < 2; ++ch)
             {
@@ -464,12 +459,11 @@ void OrvellDsp::processBlock (int numSamples, const Sample* const* inputs, Sampl
             const LaneLoop::PairPass pass { length, oversampling, { signal[0], signal[1] },
                                             settled ? nullptr : fade, takeUpStep, &upsamplerLanes,
                                             &currentCoefficients, &nextCoefficients, &pendingCoefficients,
-                                            &currentState, &nextState, first, pairSize,
-                                            { input[0], input[1] }, mix, { output[0], output[1] } };
+                                            &currentState, &nextState, first, pairSize, { filtered[0], filtered[1] } };
             LaneLoop::filterPair (pass);
 
             for (int ch = 0; ch < pairSize; ++ch)
-                convert (output[ch], outputs[first + ch] + start, length);
+                LaneLoop::mixOutput (input[ch], filtered[ch], mix, powerMix, outputs[first + ch] + start, length);
         }
 
         if (takeUpStep >= 0)

@@ -120,7 +120,9 @@ private:
     int numActiveChannels() const noexcept;
     void startFromRest() noexcept;
 
-    void stepPowerMix (double* mix, int length) noexcept;
+    /** Steps the power smoother over a pass into mix and returns it, or returns null where the
+        smoother rests: every sample of the pass then takes powerMix. */
+    const double* stepPowerMix (double* mix, int length) noexcept;
 
     /** Steps the crossfade numSteps times into fade; returns the step that took the pending set
         up, or -1. */
