@@ -81,10 +81,8 @@ namespace
         return std::abs (x) <= loudestSignal ? x : 0.0;
     }
 
-    // The loops over the samples of a pass, each built for the processor it runs on.
-
-    /** One pass over a channel's new samples: each goes unchanged to the dry path, and through
-        the input guard to the filters. */
+    /** One pass over a channel's new samples, built for the processor it runs on: each sample
+        goes unchanged to the dry path, and through the input guard to the filters. */
     template <typename Sample>
     [[gnu::always_inline]] inline void takeInput (const Sample* in, double* raw, double* x, int numSamples) noexcept
     {
@@ -326,17 +324,18 @@ void OrvellDsp::processDryBlock (int numSamples, const Sample* const* inputs, Sa
 
 const double* OrvellDsp::stepPowerMix (double* mix, int length) noexcept
 {
-    // A step that leaves the mix unchanged leaves it so for good: nothing else moves it.
-    if (powerMix + (powerMixTarget - powerMix) * smoothingCoefficient == powerMix)
-        return nullptr;
-
-    // A serial chain of a few cycles per sample; once the mix comes to rest, the rest is filled.
+    // A serial chain of a few cycles per sample. A step that leaves the mix unchanged leaves it so
+    // for good (nothing else moves it): the rest of the pass is filled, and a pass that starts at
+    // rest needs no mix of its own.
     for (int n = 0; n < length; ++n)
     {
         const double stepped = powerMix + (powerMixTarget - powerMix) * smoothingCoefficient;
 
         if (stepped == powerMix)
         {
+            if (n == 0)
+                return nullptr;
+
             std::fill (mix + n, mix + length, powerMix);
             break;
         }
