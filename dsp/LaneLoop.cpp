@@ -355,7 +355,15 @@ namespace
 
     /** The upsampler's sums for stepsPerGroup oversampled steps of both channels from
         firstSample on, interleaved, added up one pair of taps at a time. Each lane sums its even
-        and its odd taps apart, which halves the chain of dependent sums. */
+        and its odd taps apart, which halves the chain of dependent sums.
+
+        At 4x a vector holds one input sample, so each load is one aligned row of the spread
+        signal, and neighbouring vectors and taps share their loads. At 2x a vector holds two, and
+        the odd taps' loads start half a row in, across a cache line: that is most of why a step
+        costs more at 2x. Layouts that keep every load on one line (rows of a vector each, whose
+        samples lie two or four apart) need twice the spread signal, and writing it costs what the
+        crossing did; adding the 2x phases' symmetric taps in pairs before multiplying saves
+        multiply-adds but not loads, and measured no faster. */
     template <int os>
     struct UpsamplerGroup
     {
