@@ -2,7 +2,6 @@
 
 #include "dsp/TargetClones.h"
 
-#include <algorithm>
 #include <cmath>
 
 // The arithmetic of the lane loop's builds (TargetClones.h) may differ in its last bits: only the
@@ -54,43 +53,32 @@ namespace
     }
 
     //==============================================================================================
-    /** Biquads in transposed direct form II: count vectors of sections, each lane a section of
-        its own. */
-    template <typename Lanes, int count>
+    /** Three biquads in transposed direct form II, one cascade per lane. */
+    template <typename Lanes>
     struct Cascade
     {
-        Lanes b0[count], b1[count], a1[count], b2[count], a2[count];
-        Lanes s1[count], s2[count];
+        Lanes b0[S], b1[S], a1[S], b2[S], a2[S];
+        Lanes s1[S], s2[S];
 
-        /** Section i's output for x, and its next states. Each state is summed so that the
-            output reaches it through a single multiply-add, the shortest chain from one step to
-            the next: b2 x is kept out of the fusing, so that the product with y is the one that
-            fuses. */
-        ORVELL_LANE_INLINE Lanes section (int i, Lanes x, Lanes& nextS1, Lanes& nextS2) const noexcept
-        {
-            const Lanes y = b0[i] * x + s1[i];
-            nextS1 = (b1[i] * x + s2[i]) - a1[i] * y;
-            nextS2 = __builtin_assoc_barrier (b2[i] * x) - a2[i] * y;
-            return y;
-        }
-
-        /** x through every vector's sections in turn. */
+        /** Each state is summed so that the output of a section reaches each of its next states
+            through a single multiply-add, the shortest chain from one step to the next: b2 x is
+            kept out of the fusing, so that the product with y is the one that fuses. */
         ORVELL_LANE_INLINE Lanes run (Lanes x) noexcept
         {
             #pragma GCC unroll 3
-            for (int i = 0; i < count; ++i)
+            for (int i = 0; i < S; ++i)
             {
-                Lanes nextS1, nextS2;
-                x = section (i, x, nextS1, nextS2);
-                s1[i] = nextS1;
-                s2[i] = nextS2;
+                const Lanes y = b0[i] * x + s1[i];
+                s1[i] = (b1[i] * x + s2[i]) - a1[i] * y;
+                s2[i] = __builtin_assoc_barrier (b2[i] * x) - a2[i] * y;
+                x = y;
             }
 
             return x;
         }
     };
 
-    /** The plain form (Cascade::section) with its output substituted into its states
+    /** The plain form (Cascade::run) with its output substituted into its states
         (y = b0 x + s1, s1' = c1 x + s2 - a1 s1, s2' = c2 x - a2 s1, with c1 = b1 - a1 b0 and
         c2 = b2 - a2 b0), and s2 substituted into s1 in turn:
             s1[k + 1] = (c1 x[k] + c2 x[k - 1]) - a2 s1[k - 1] - a1 s1[k].
@@ -227,7 +215,7 @@ namespace
 
         ORVELL_LANE_INLINE void save() noexcept
         {
-            for (int ch = 0; ch < std::min (pass.numChannels, 2); ++ch)
+            for (int ch = 0; ch < pass.numChannels; ++ch)
                 for (int i = 0; i < S; ++i)
                     sections.save (2 * i + ch, (*pass.nextState)[i][pass.channel + ch]);
         }
@@ -329,7 +317,7 @@ namespace
         const PairPass& pass;
         double* const filtered[2];
         const int second;
-        Cascade<Quad, S> cascade;
+        Cascade<Quad> cascade;
     };
 
     //==============================================================================================
